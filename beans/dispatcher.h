@@ -1,0 +1,29 @@
+#pragma once
+// userBeans: routes a page call by bean and method to its handler and writes the output.
+#include <set>
+#include <string>
+
+#include "db/text_types.h"
+
+class PageDocument;
+class SQLTools;
+
+class BeanDispatcher {
+public:
+    BeanDispatcher(SQLTools& session, std::string programFolder);
+
+    bool userBeans(PageDocument& document, const std::string& page, const std::string& bean,
+                   const std::string& method, const std::string& param);
+    // Form capture of a posted body (raw bytes): on "title=" the field map is re-read.
+    void capturePostedForm(PageDocument& document, const std::string& postedBody);
+
+    FieldMap& fieldMap() { return fieldMap_; }
+    FieldMap& sessionMap() { return sessionMap_; }
+
+private:
+    SQLTools& session_;
+    std::string programFolder_;
+    FieldMap fieldMap_;
+    FieldMap sessionMap_;
+    std::set<std::string> builtStatements_;  // statements openExcel may run
+};

@@ -1,0 +1,18 @@
+#pragma once
+// Captions and value types of table columns from b_data_dic, and the generic INSERT.
+#include <map>
+#include <string>
+
+#include "db/text_types.h"
+
+class SQLTools;
+
+// Upper-cased field name -> caption / type, ordered bytewise.
+using NameMap = std::map<std::string, std::string>;
+
+NameMap fieldCaptions(SQLTools& session, const std::string& table);
+NameMap fieldTypes(SQLTools& session, const std::string& table);
+// One INSERT for `table` from the fields whose dictionary type is char, num or date.
+std::string insertSql(SQLTools& session, const std::string& table, const FieldMap& fields);
+// The same from types already read (import builds thousands of statements).
+std::string insertSql(const NameMap& types, const std::string& table, const FieldMap& fields);

@@ -1,0 +1,18 @@
+#pragma once
+// Shapes shared by the whole program. Every text is GBK bytes.
+#include <map>
+#include <string>
+#include <vector>
+
+// Field name -> field value, ordered bytewise (form fields of a page, a spreadsheet row).
+using FieldMap = std::map<std::string, std::string>;
+// An ordered list of texts.
+using TextList = std::vector<std::string>;
+// Row 0 is the header row, data rows follow in the order the engine delivered them.
+using ResultTable = std::vector<TextList>;
+
+// Value of `key` in `fields`, or the empty text when absent.
+inline std::string fieldOf(const FieldMap& fields, const std::string& key) {
+    auto it = fields.find(key);
+    return it == fields.end() ? std::string() : it->second;
+}

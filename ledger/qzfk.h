@@ -1,0 +1,38 @@
+#pragma once
+// The ledger bean: entry, list and sums, audit lock, carry-forward, import, query.
+#include <string>
+
+#include "db/text_types.h"
+
+class SQLTools;
+
+class QzFk {
+public:
+    QzFk(SQLTools& session, std::string programFolder)
+        : session_(session), programFolder_(std::move(programFolder)) {}
+
+    // Entry (qz_input.htm). add leaves the new key in newKey (empty when refused).
+    bool add(FieldMap fields, std::string& newKey);
+    bool update(FieldMap fields);
+    bool del(const FieldMap& fields);
+    std::string search(const FieldMap& fields);
+    // List HTML (unwrapped) and the five running sums.
+    std::string getList(const FieldMap& fields);
+    TextList getSum(const FieldMap& fields);
+    // Audit lock and carry-forward.
+    bool sh(const FieldMap& fields);
+    bool resh(const FieldMap& fields);
+    bool kn(const FieldMap& fields);
+    // Import of ledger rows (message table HTML) and of payees.
+    std::string insertPL(const FieldMap& fields);
+    bool insertPL2(const FieldMap& fields);
+    // Detail query and grouped summary: grid HTML; the statement is kept in lastStatement().
+    std::string select(const FieldMap& fields);
+    std::string sum(const FieldMap& fields);
+    const std::string& lastStatement() const { return statement_; }
+
+private:
+    SQLTools& session_;
+    std::string programFolder_;
+    std::string statement_;
+};
