@@ -1,0 +1,322 @@
+// Measures the program's own routes on a large ledger beside the engine's time for the
+// same work. Usage: qz-bench [--lines N] [--runs N] [--folder DIR] [--qz PATH]
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "beans/dispatcher.h"
+#include "db/amount.h"
+#include "db/sql_quote.h"
+#include "db/sql_tools.h"
+#include "tools/bench/bridge_round_trip.h"
+#include "tools/bench/engine_time.h"
+#include "tools/bench/fixed_page.h"
+#include "tools/bench/ledger_generator.h"
+#include "tools/bench/stopwatch.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Options {
+    LedgerShape shape;
+    int runs = 5;
+    std::string folder;
+    std::string qz;
+};
+
+Options parseOptions(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        std::string name = argv[i], value = argv[i + 1];
+        if (name == "--lines") o.shape.lines = std::atol(value.c_str());
+        else if (name == "--runs") o.runs = std::atoi(value.c_str());
+        else if (name == "--folder") o.folder = value;
+        else if (name == "--qz") o.qz = value;
+    }
+    if (o.folder.empty()) {
+        char pattern[] = "/tmp/qz-bench-XXXXXX";
+        o.folder = mkdtemp(pattern);
+    }
+    return o;
+}
+
+void printRow(const std::string& work, double program, double engine) {
+    std::printf("| %-44s | %10.1f ms | %10.1f ms | %6.2f |\n", work.c_str(), program * 1000,
+                engine * 1000, engine > 0 ? program / engine : 0.0);
+    std::fflush(stdout);
+}
+
+// The period and counterparty conditions the running sums use.
+std::string periodCondition(const FieldMap& f, const std::string& months) {
+    return " where LB5=" + sqlQuote(f.at("LB5")) + months + " and LB7=" + sqlQuote(f.at("LB7")) +
+           " and KM1=" + sqlQuote(f.at("KM1")) + " and LB9=" + sqlQuote(f.at("LB9"));
+}
+
+class Bench {
+public:
+    Bench(const Options& o, const GeneratedLedger& g)
+        : o_(o), g_(g), session_(o.folder), dispatcher_(session_, o.folder),
+          engine_(session_.databasePath()) {}
+
+    bool call(const std::string& bean, const std::string& method, const FieldMap& fields,
+              const std::string& param = "") {
+        page_.fields = fields;
+        page_.written.clear();
+        return dispatcher_.userBeans(page_, "", bean, method, param);
+    }
+
+    FieldMap entryFields(const std::string& month) const {
+        return {{"LB5", g_.years[1]}, {"LB6", month},          {"LB7", g_.books[0]},
+                {"KM1", "应付"},       {"LB9", g_.counterparties[42]},
+                {"LB8", ""},           {"KM2", g_.payableAccounts[0]}};
+    }
+
+    void runningSums() {
+        FieldMap f = entryFields("06");
+        double program = medianSeconds(o_.runs, [&] { call("QzFk", "getSum", f); });
+        double engine = medianSeconds(o_.runs, [&] {
+            engine_.runQueries(
+                {"select sum(snye) from B_CYFKB" + periodCondition(f, " and LB6='00'"),
+                 "select sum(xzyfk) from B_CYFKB" +
+                     periodCondition(f, " and LB6>'00' and LB6<='06'"),
+                 "select sum(xzfk) from B_CYFKB" +
+                     periodCondition(f, " and LB6>'00' and LB6<='06'"),
+                 "select sum(qmye) from B_CYFKB" + periodCondition(f, " and LB6<='06'")});
+        });
+        printRow("getSum (one counterparty, month 06)", program, engine);
+
+        f["LB6"] = "06";
+        program = medianSeconds(o_.runs, [&] { call("QzFk", "getList", f); });
+        engine = medianSeconds(o_.runs, [&] {
+            engine_.runQueries({"select dm,lb5,lb6,lb7,km2,lb9,lb8,dw2,lb1,lb2,lb3,lb4,htje,jsje,"
+                                "snye,xzyfk,xzfk from B_CYFKB where LB5=" +
+                                sqlQuote(f["LB5"]) + " and LB6='06' and LB7=" +
+                                sqlQuote(f["LB7"]) + " and KM1='应付' and LB9=" +
+                                sqlQuote(f["LB9"]) + " order by lb6,lb9"});
+        });
+        printRow("getList (one counterparty and month)", program, engine);
+    }
+
+    void entry() {
+        FieldMap f = entryFields("05");
+        f["XZYFK"] = "1200.50";
+        f["XZFK"] = "300";
+        f["DW2"] = g_.units[0];
+        int n = 0;
+        double program = medianSeconds(o_.runs, [&] {
+            f["BZ"] = "bench add " + std::to_string(n++);
+            call("QzFk", "add", f);
+        });
+        const std::string insert =
+            "insert into B_CYFKB (DM,LB5,LB6,LB7,KM1,KM2,LB9,DW1,DW2,XZYFK,XZFK,QMYE,SFJE,BZ) "
+            "values (?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+        double engine = medianSeconds(o_.runs, [&] {
+            engine_.insertRows(insert, {{"DM-e" + std::to_string(n++), f["LB5"], "05", f["LB7"],
+                                         "应付", f["KM2"], f["LB9"], "", f["DW2"], "1200.50",
+                                         "300", "900.50", "300", "engine add"}});
+        });
+        printRow("add (one line)", program, engine);
+
+        call("QzFk", "add", f);
+        std::string key = page_.written["DM"];
+        f["DM"] = key;
+        program = medianSeconds(o_.runs, [&] {
+            f["BZ"] = "bench update " + std::to_string(n++);
+            call("QzFk", "update", f);
+        });
+        engine = medianSeconds(o_.runs, [&] {
+            engine_.runQueries({"delete from B_CYFKB where dm=" + sqlQuote("DM-nothing") +
+                                " and coalesce(sh,'?')='?'"});
+            engine_.insertRows(insert, {{"DM-u" + std::to_string(n++), f["LB5"], "05", f["LB7"],
+                                         "应付", f["KM2"], f["LB9"], "", f["DW2"], "1200.50",
+                                         "300", "900.50", "300", "engine update"}});
+        });
+        printRow("update (one line)", program, engine);
+
+        FieldMap s{{"LIST", key}};
+        program = medianSeconds(o_.runs, [&] { call("QzFk", "search", s); });
+        engine = medianSeconds(o_.runs, [&] {
+            engine_.runQueries({"select lb5,lb6,lb7,km2,lb9,lb8,dw2,lb1,lb2,lb3,lb4,HTJE,JSJE,"
+                                "XZYFK,XZFK,FKRQ,FKZL,BZ,DM from B_CYFKB where dm=" +
+                                sqlQuote(key)});
+        });
+        printRow("search (one line by key)", program, engine);
+    }
+
+    void queries() {
+        FieldMap f{{"LB5", g_.years[1]}, {"KM1", "应付"}, {"LB7", g_.books[0]}};
+        int runs = std::max(1, o_.runs / 2);
+        double program = medianSeconds(runs, [&] { call("QzFk", "select", f); });
+        std::string sql = page_.written["SQL"];
+        double engine = medianSeconds(runs, [&] { engine_.runQueries({sql}); });
+        printRow("select (year, book, side: every line)", program, engine);
+
+        f["HZTJ"] = "LB9";
+        f["HZTJ2"] = "LB6";
+        program = medianSeconds(runs, [&] { call("QzFk", "sum", f); });
+        sql = page_.written["SQL"];
+        engine = medianSeconds(runs, [&] { engine_.runQueries({sql}); });
+        printRow("sum (grouped by counterparty and month)", program, engine);
+    }
+
+    void statement() {
+        FieldMap f{{"LB5", g_.years[1]}, {"LB6", "06"}, {"LB7", g_.books[0]}, {"KM1", "应付"}};
+        setenv("QZ_SPREADSHEET", "true", 1);
+        int runs = std::max(1, o_.runs / 2);
+        double program = medianSeconds(runs, [&] { call("ReportQZ", "rpA", f); });
+        std::string w = " where lb5=" + sqlQuote(f["LB5"]) + " and lb7=" + sqlQuote(f["LB7"]) +
+                        " and km1='应付'";
+        std::string one =
+            "select lb9,sum(case when lb6<='06' then htje end),sum(case when lb6<='06' then "
+            "jsje end),sum(case when lb6='00' then snye end),sum(case when lb6>'00' and "
+            "lb6<='06' then xzyfk end),sum(case when lb6='06' then xzyfk end),sum(case when "
+            "lb6>'00' and lb6<='06' then xzfk end),sum(case when lb6='06' then xzfk end),"
+            "sum(case when lb6<='06' then qmye end),sum(case when lb6<='06' then sfje end) "
+            "from B_CYFKB" + w + " group by lb9";
+        double engine = medianSeconds(runs, [&] { engine_.runQueries({one}); });
+        printRow("rpA (month 06, all counterparties)", program, engine);
+    }
+
+    void carryForward() {
+        FieldMap f{{"LB5", g_.years.back()}};
+        double program = medianSeconds(1, [&] { call("QzFk", "kn", f); });
+        std::string p = g_.years[g_.years.size() - 2];
+        std::string g = "LB5,LB7,KM1,KM2,DW1,DW2,LB8,LB9,LB1,LB2,LB3,LB4";
+        ResultTable rows = session_.queryTable(
+            "select " + g + ",sum(htje),sum(jsje),sum(qmye) from b_cyfkb where LB5=" +
+            sqlQuote(p) + " group by " + g, "");
+        double engine = medianSeconds(1, [&] {
+            engine_.runQueries({"select " + g + ",sum(htje),sum(jsje),sum(qmye) from b_cyfkb " +
+                                "where LB5=" + sqlQuote(p) + " group by " + g});
+            ResultTable values;
+            for (size_t r = 1; r < rows.size(); ++r) {
+                TextList v = rows[r];
+                v.insert(v.begin(), "DM-k" + std::to_string(r));
+                v[1] = "9999";
+                values.push_back(v);
+            }
+            engine_.insertRows("insert into B_CYFKB (DM,LB5,LB7,KM1,KM2,DW1,DW2,LB8,LB9,LB1,"
+                               "LB2,LB3,LB4,HTJE,JSJE,QMYE) values "
+                               "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                               values);
+        });
+        session_.executeSql("delete from B_CYFKB where lb5='9999'");
+        printRow("kn (carry " + p + " into " + f["LB5"] + ", " +
+                     std::to_string(rows.size() - 1) + " groups)",
+                 program, engine);
+    }
+
+    void import() {
+        std::string good = o_.folder + "/import.xml", bad = o_.folder + "/import-bad.xml";
+        std::string year = g_.years[2];
+        writeImportWorkbook(good, g_, std::atoi(year.c_str()), 10000);
+        writeImportWorkbook(bad, g_, std::atoi(year.c_str()), 10000);
+        markLastRowInvalid(bad);
+        FieldMap f{{"EFile_Path", bad}};
+        dispatcher_.fieldMap() = f;
+        double validation = medianSeconds(1, [&] { call("QzFk", "insertPL", {}); });
+        dispatcher_.fieldMap() = FieldMap{{"EFile_Path", good}};
+        double whole = medianSeconds(1, [&] { call("QzFk", "insertPL", {}); });
+        bool stored = page_.written["main"].find("数据增加成功") != std::string::npos;
+        ResultTable rows = session_.queryTable(
+            "select DM,LB5,LB6,LB7,KM1,KM2,LB9,LB8,DW1,DW2,LB1,LB2,LB3,LB4,HTJE,JSJE,XZYFK,XZFK,"
+            "QMYE,SFJE,BZ from B_CYFKB where BZ='导入'", "");
+        rows.erase(rows.begin());
+        for (auto& r : rows) r[0] = "E" + r[0];
+        double engine = medianSeconds(1, [&] {
+            engine_.insertRows("insert into B_CYFKB (DM,LB5,LB6,LB7,KM1,KM2,LB9,LB8,DW1,DW2,LB1,"
+                               "LB2,LB3,LB4,HTJE,JSJE,XZYFK,XZFK,QMYE,SFJE,BZ) values "
+                               "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                               rows);
+        });
+        session_.executeSql("delete from B_CYFKB where BZ='导入'");
+        printRow("insertPL validation (10,000 rows)", validation, engine);
+        printRow(std::string("insertPL writing (10,000 rows") + (stored ? ")" : ", FAILED)"),
+                 whole - validation, engine);
+    }
+
+    void backupRestore() {
+        double program = medianSeconds(1, [&] { call("SQLTools", "backup", {}, "qz_bak1.fdb"); });
+        double engine = medianSeconds(1, [&] {
+            auto service = FBAL::ServiceFactory("", "SYSDBA", "tulmarisk");
+            service->Connect();
+            service->Backup(session_.databasePath(), o_.folder + "/db/engine.fbk",
+                            FBAL::brVerbose | FBAL::brNoGarbageCollect);
+            service->Wait();
+            service->Disconnect();
+        });
+        printRow("backup", program, engine);
+        program = medianSeconds(1, [&] { call("SQLTools", "Restore", {}, "qz_bak1.fdb"); });
+        engine = medianSeconds(1, [&] {
+            auto service = FBAL::ServiceFactory("", "SYSDBA", "tulmarisk");
+            service->Connect();
+            service->Restore(o_.folder + "/db/engine.fbk", o_.folder + "/db/engine.fdb", 0,
+                             FBAL::brReplace);
+            service->Wait();
+            service->Disconnect();
+        });
+        printRow("Restore", program, engine);
+    }
+
+private:
+    static void markLastRowInvalid(const std::string& path) {
+        std::string text;
+        {
+            FILE* f = std::fopen(path.c_str(), "rb");
+            char buffer[65536];
+            size_t n;
+            while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+            std::fclose(f);
+        }
+        auto at = text.rfind("<Row>");
+        auto month = text.find("</Cell>", at) + 7;  // second cell: the month
+        auto dataStart = text.find('>', text.find("<Data", month)) + 1;
+        auto dataEnd = text.find("</Data>", dataStart);
+        text.replace(dataStart, dataEnd - dataStart, "13");
+        FILE* f = std::fopen(path.c_str(), "wb");
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    }
+
+    const Options& o_;
+    const GeneratedLedger& g_;
+    SQLTools session_;
+    BeanDispatcher dispatcher_;
+    EngineClock engine_;
+    FixedPage page_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o = parseOptions(argc, argv);
+    std::fprintf(stderr, "Generating %ld lines in %s ...\n", o.shape.lines, o.folder.c_str());
+    double generated = 0;
+    GeneratedLedger g;
+    generated = secondsOf([&] { g = generateLedger(o.folder, o.shape); });
+    std::fprintf(stderr, "Generated in %.0f s\n", generated);
+    fs::create_directories(o.folder + "/db");
+    std::printf("| %-44s | %13s | %13s | %6s |\n", "work", "program", "engine", "ratio");
+    std::printf("|%s|%s|%s|%s|\n", std::string(46, '-').c_str(), std::string(15, '-').c_str(),
+                std::string(15, '-').c_str(), std::string(8, '-').c_str());
+    {
+        Bench bench(o, g);
+        bench.runningSums();
+        bench.entry();
+        bench.queries();
+        bench.statement();
+        bench.carryForward();
+        bench.import();
+        bench.backupRestore();
+    }
+    if (!o.qz.empty()) {
+        BridgeTiming t = measureBridgeRoundTrip(o.qz, o.folder, o.runs * 20);
+        printRow("bridge round trip (a call that does nothing)", t.roundTrip, t.directCall);
+    }
+    return 0;
+}

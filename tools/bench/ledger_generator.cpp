@@ -1,0 +1,204 @@
+#include "tools/bench/ledger_generator.h"
+
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <random>
+
+#include "beans/xml_tree.h"
+#include "db/delivered_database.h"
+#include "db/fbal.h"
+#include "db/gbk.h"
+#include "db/md5.h"
+#include "db/sql_quote.h"
+#include "db/sql_tools.h"
+
+namespace {
+
+// Common characters for company names; a name is 2 to 12 of them, some with a branch in brackets.
+const char* kNameCharacters =
+    "华信达通恒泰丰盛宏远鑫源永安建设工程科技实业贸易发展机械电气材料装饰园林交通物流"
+    "能源环保化工纺织食品医药电子通讯软件网络设计咨询服务劳务安装钢结构混凝土水泥石材";
+
+TextList gbkCharacters(const char* text) {
+    std::string all = text;
+    TextList out;
+    for (size_t i = 0; i + 1 < all.size(); i += 2) out.push_back(all.substr(i, 2));
+    return out;
+}
+
+std::string makeName(std::mt19937& random, const TextList& characters, int index) {
+    std::uniform_int_distribution<int> length(2, 12);
+    std::uniform_int_distribution<size_t> pick(0, characters.size() - 1);
+    std::string name;
+    int n = length(random);
+    for (int i = 0; i < n; ++i) name += characters[pick(random)];
+    if (index % 7 == 0) name += "(" + characters[pick(random)] + characters[pick(random)] + ")";
+    return name + std::to_string(index);  // names must be unique in their list
+}
+
+std::string amountText(std::mt19937& random, double low, double high) {
+    std::uniform_real_distribution<double> value(low, high);
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.2f", value(random));
+    return buffer;
+}
+
+void runBatch(SQLTools& session, TextList statements, const char* what) {
+    if (!session.executeBatch(std::move(statements)))
+        throw std::runtime_error(std::string("could not fill ") + what);
+}
+
+void fillList(SQLTools& session, int n, const TextList& values) {
+    TextList statements;
+    for (const auto& v : values)
+        statements.push_back("insert into b_lb" + std::to_string(n) + " values(" + sqlQuote(v) +
+                             ")");
+    runBatch(session, std::move(statements), "a list");
+}
+
+void addTreeNodes(SQLTools& session, const char* tree, const std::string& parentKey,
+                  const TextList& names) {
+    for (const auto& name : names) {
+        XmlTree t(session, tree);
+        t.add(FieldMap{{"GCXM", parentKey}, {"GCXM2", name}});
+    }
+}
+
+// Key of a level-1 node: the tree's own rule for the path "name|".
+std::string levelOneKey(const std::string& fullName) {
+    std::string digits = md5Hex(fullName + "|").substr(8, 16);
+    for (auto& c : digits) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return "DM1" + digits;
+}
+
+struct LineWriter {
+    FBAL::Database db;
+    FBAL::Transaction tr;
+    FBAL::Statement st;
+
+    explicit LineWriter(const std::string& file)
+        : db(FBAL::DatabaseFactory("", file, "SYSDBA", "tulmarisk")) {
+        db->Connect();
+        tr = FBAL::TransactionFactory(db);
+        tr->Start();
+        st = FBAL::StatementFactory(db, tr);
+        st->Prepare(
+            "insert into B_CYFKB (DM,LB5,LB6,LB7,KM1,KM2,LB9,LB8,DW1,DW2,LB1,LB2,HTJE,JSJE,"
+            "SNYE,XZYFK,XZFK,QMYE,SFJE,FKZL,FKRQ,BZ) values "
+            "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    }
+    void write(const TextList& values) {
+        for (size_t i = 0; i < values.size(); ++i) st->Set(int(i) + 1, values[i]);
+        st->Execute();
+    }
+    void commitRetain() { tr->CommitRetain(); }
+    void finish() {
+        tr->Commit();
+        st.clear();
+        tr.clear();
+        db->Disconnect();
+    }
+};
+
+}  // namespace
+
+GeneratedLedger generateLedger(const std::string& folder, const LedgerShape& shape) {
+    createDeliveredDatabase(folder + "/qz.fdb");
+    SQLTools session(folder);
+    std::mt19937 random(20141231);
+    GeneratedLedger g;
+    TextList characters = gbkCharacters(utf8ToGbk(kNameCharacters).c_str());
+
+    for (int y = 0; y < shape.years + 1; ++y)
+        g.years.push_back(std::to_string(shape.firstYear + y));
+    for (int b = 1; b <= shape.books; ++b) g.books.push_back("账套" + std::to_string(b));
+    for (int c = 0; c < shape.counterparties; ++c)
+        g.counterparties.push_back(makeName(random, characters, c));
+    for (int p = 0; p < shape.projects; ++p)
+        g.projects.push_back("项目" + makeName(random, characters, p));
+
+    session.executeSql("delete from b_lb5");
+    session.executeSql("delete from b_lb7");
+    fillList(session, 5, g.years);
+    fillList(session, 7, g.books);
+    fillList(session, 8, g.projects);
+    fillList(session, 9, g.counterparties);
+    fillList(session, 1, {"甲类", "乙类", "丙类"});
+    fillList(session, 2, {"一般", "重要"});
+
+    g.payableAccounts = {"工程款", "材料款", "设备款", "劳务款", "租赁款"};
+    g.receivableAccounts = {"销售款", "服务款", "租金收入"};
+    g.units = {"一分公司", "二分公司", "三分公司", "机关"};
+    addTreeNodes(session, "km", levelOneKey("1.应付"), g.payableAccounts);
+    addTreeNodes(session, "km", levelOneKey("1.应收"), g.receivableAccounts);
+    std::string unitParent = XmlTree(session, "dw").levelTexts("1").at(0);
+    addTreeNodes(session, "dw", levelOneKey("1." + unitParent), g.units);
+
+    LineWriter writer(session.databasePath());
+    std::uniform_int_distribution<int> pickYear(0, shape.years - 1), pickMonth(0, 12),
+        pickBook(0, shape.books - 1), pickSide(0, 1), pickDay(1, 28), pickCategory(0, 2);
+    std::uniform_int_distribution<size_t> pickCounterparty(0, g.counterparties.size() - 1),
+        pickProject(0, g.projects.size() - 1), pickUnit(0, g.units.size() - 1), pickAccount(0, 7);
+    for (long i = 0; i < shape.lines; ++i) {
+        int month = pickMonth(random);
+        bool payable = pickSide(random) == 0;
+        const TextList& accounts = payable ? g.payableAccounts : g.receivableAccounts;
+        char monthText[3], date[16];
+        std::snprintf(monthText, sizeof monthText, "%02d", month);
+        std::string year = g.years[pickYear(random)];
+        std::snprintf(date, sizeof date, "%s-%02d-%02d", year.c_str(), month == 0 ? 1 : month,
+                      pickDay(random));
+        std::string snye = month == 0 ? amountText(random, 0, 500000) : "";
+        std::string xzyfk = month == 0 ? "" : amountText(random, 0, 200000);
+        std::string xzfk = month == 0 ? "" : amountText(random, 0, 150000);
+        double qmye = atof(snye.c_str()) + atof(xzyfk.c_str()) - atof(xzfk.c_str());
+        char qmyeText[32];
+        std::snprintf(qmyeText, sizeof qmyeText, "%.2f", qmye);
+        writer.write({"DM-" + std::to_string(1000000000000000L + i), year, monthText,
+                      g.books[pickBook(random)], payable ? "应付" : "应收",
+                      accounts[pickAccount(random) % accounts.size()],
+                      g.counterparties[pickCounterparty(random)], g.projects[pickProject(random)],
+                      unitParent, g.units[pickUnit(random)], pickCategory(random) == 0 ? "甲类" : "乙类",
+                      "一般", amountText(random, 0, 1000000), amountText(random, 0, 1000000), snye,
+                      xzyfk, xzfk, qmyeText, xzfk, "", date, "生成的行"});
+        if ((i + 1) % 50000 == 0) {
+            writer.commitRetain();
+            std::fprintf(stderr, "\r  %ld lines", i + 1);
+        }
+    }
+    writer.finish();
+    std::fprintf(stderr, "\r  %ld lines written\n", shape.lines);
+    return g;
+}
+
+void writeImportWorkbook(const std::string& path, const GeneratedLedger& g, int year, int rows) {
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> pickMonth(1, 12);
+    std::uniform_int_distribution<size_t> pickCounterparty(0, g.counterparties.size() - 1);
+    std::ofstream out(path, std::ios::binary);
+    auto cell = [&](const std::string& text) {
+        out << "<Cell><Data ss:Type=\"String\">" << gbkToUtf8(text) << "</Data></Cell>";
+    };
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" "
+           "xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\">"
+           "<Worksheet ss:Name=\"Sheet1\"><Table ss:ExpandedColumnCount=\"21\">";
+    out << "<Row>";
+    for (int c = 0; c < 21; ++c) cell("列" + std::to_string(c + 1));
+    out << "</Row>";
+    for (int r = 0; r < rows; ++r) {
+        char month[3];
+        std::snprintf(month, sizeof month, "%02d", pickMonth(random));
+        out << "<Row>";
+        TextList values = {std::to_string(year), month, g.books[0], g.payableAccounts[0],
+                           g.counterparties[pickCounterparty(random)], g.projects[0],
+                           g.units[0], "甲类", "一般", "-", "-",
+                           amountText(random, 0, 1000), amountText(random, 0, 1000), "0",
+                           amountText(random, 0, 1000), amountText(random, 0, 1000), "0", "0",
+                           "0", std::to_string(year) + "-03-07T00:00:00.000", "导入"};
+        for (const auto& v : values) cell(v);
+        out << "</Row>";
+    }
+    out << "</Table></Worksheet></Workbook>\n";
+}
