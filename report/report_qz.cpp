@@ -1,0 +1,171 @@
+// The payment statement: one line per counterparty with ten amounts, then the totals.
+#include "report/report_qz.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "db/amount.h"
+#include "db/html_escape.h"
+#include "db/sql_quote.h"
+#include "db/sql_tools.h"
+#include "report/spreadsheet.h"
+
+namespace {
+
+using Amounts = std::array<std::string, 10>;
+
+void replaceAll(std::string& text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at)) {
+        text.replace(at, from.size(), to);
+        at += to.size();
+    }
+}
+
+// GBK characters of `name` after the first one include a bracket or a comma.
+bool punctuatedAfterFirst(const std::string& name) {
+    static const std::array<std::string, 5> marks = {"(", "（", "、", "，", ","};
+    size_t i = 0;
+    bool first = true;
+    while (i < name.size()) {
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        size_t length = (c >= 0x81 && c <= 0xFE && i + 1 < name.size()) ? 2 : 1;
+        if (!first) {
+            std::string character = name.substr(i, length);
+            for (const auto& mark : marks)
+                if (character == mark) return true;
+        }
+        first = false;
+        i += length;
+    }
+    return false;
+}
+
+// Long names and plain middle-length names first, short and punctuated ones after;
+// the query's order is kept inside each group.
+std::vector<std::string> orderedCounterparties(const TextList& names) {
+    std::vector<std::string> ordered;
+    std::vector<std::string> later;
+    for (const auto& name : names) {
+        size_t length = name.size();
+        bool front = length > 16 || (length >= 8 && !punctuatedAfterFirst(name));
+        (front ? ordered : later).push_back(name);
+    }
+    ordered.insert(ordered.end(), later.begin(), later.end());
+    return ordered;
+}
+
+std::string withoutTrailingBlanks(std::string text) {
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+// The nine summed amounts of a line, as conditional sums over the period's lines.
+// Each is the sum its own condition would give, NULL (rendered 0.000000) when no line
+// meets it.
+std::string amountColumns(const std::string& month) {
+    const std::string m = sqlQuote(month);
+    const std::string upTo = "lb6<=" + m;
+    const std::string inYear = "lb6>'00' and lb6<=" + m;
+    const std::string inMonth = "lb6=" + m;
+    auto part = [](const std::string& when, const char* column) {
+        return std::string("sum(case when ") + when + " then " + column + " end)";
+    };
+    return part(upTo, "htje") + "," + part(upTo, "jsje") + "," + part("lb6='00'", "snye") +
+           "," + part(inYear, "xzyfk") + "," + part(inMonth, "xzyfk") + "," +
+           part(inYear, "xzfk") + "," + part(inMonth, "xzfk") + "," + part(upTo, "qmye") +
+           "," + part(upTo, "sfje");
+}
+
+// The ten amounts from the nine rendered sums (in the order of amountColumns); the fifth
+// is brought forward plus newly due.
+Amounts amountsOf(const TextList& sums, size_t offset) {
+    auto at = [&](size_t i) { return offset + i < sums.size() ? sums[offset + i] : ""; };
+    Amounts a;
+    a[0] = at(0);
+    a[1] = at(1);
+    a[2] = at(2);
+    a[3] = at(3);
+    a[4] = formatAmount(parseAmount(a[2]) + parseAmount(a[3]));
+    a[5] = at(4);
+    a[6] = at(5);
+    a[7] = at(6);
+    a[8] = at(7);
+    a[9] = at(8);
+    return a;
+}
+
+const char* const kSeparator = "</td><td class=xl34 style='border-top:none;border-left:none' x:num>";
+const char* const kLineEnd = "</td></tr>";
+
+void appendAmounts(std::string& rows, const Amounts& amounts) {
+    for (const auto& amount : amounts) {
+        rows += kSeparator;
+        rows += amount;
+    }
+    rows += kLineEnd;
+}
+
+}  // namespace
+
+bool ReportQZ::rpA(const FieldMap& fields, const std::string& programFolder) {
+    const std::string year = fieldOf(fields, "LB5");
+    const std::string month = fieldOf(fields, "LB6");
+    const std::string book = fieldOf(fields, "LB7");
+    const std::string side = fieldOf(fields, "KM1");
+    const std::string title = year + "  " + month + "  " + book + "  " + side;
+
+    std::string page = readTextFile(programFolder + "/rpA.htm");
+    const std::string where = " where lb5=" + sqlQuote(year) + " and lb7=" + sqlQuote(book) +
+                              " and km1=" + sqlQuote(side);
+
+    TextList listed = session_.queryDistinct("select distinct lb9 from B_CYFKB" + where +
+                                             " and LB6<=" + sqlQuote(month) + " order by lb9");
+    if (!listed.empty()) listed.erase(listed.begin());
+    std::vector<std::string> counterparties = orderedCounterparties(listed);
+
+    // One grouped query gives every counterparty's amounts; a counterparty that the
+    // query does not return has no line under any condition (all sums NULL).
+    const std::string columns = amountColumns(month);
+    std::map<std::string, TextList> byName;
+    bool failed = false;
+    if (!counterparties.empty()) {
+        ResultTable grouped = session_.queryTable(
+            "select lb9," + columns + " from B_CYFKB" + where + " group by lb9");
+        failed = grouped.empty();
+        for (size_t r = 1; r < grouped.size(); ++r)
+            byName[withoutTrailingBlanks(grouped[r][0])] = grouped[r];
+    }
+    const TextList noLines(10, "0.000000");
+    const TextList failedLines(10, "");
+
+    std::string rows;
+    for (const auto& name : counterparties) {
+        auto it = byName.find(withoutTrailingBlanks(name));
+        const TextList& sums = failed ? failedLines : it == byName.end() ? noLines : it->second;
+        rows += "<tr height=29 style='mso-height-source:userset;height:21.75pt'><td height=29 "
+                "class=xl33 style='height:21.75pt;border-top:none'>";
+        rows += htmlEscape(name);
+        appendAmounts(rows, amountsOf(sums, failed || it == byName.end() ? 0 : 1));
+    }
+
+    ResultTable totals = session_.queryTable("select " + columns + " from B_CYFKB" + where);
+    rows += "<tr height=29 style='mso-height-source:userset;height:21.75pt'><td height=29 "
+            "class=xl32 style='height:21.75pt;border-top:none'>合 计</td>";
+    appendAmounts(rows, amountsOf(totals.size() > 1 ? totals[1] : TextList(), 0));
+
+    const bool payable = side == "应付";
+    replaceAll(page, "<xxz1>", payable ? "付" : "收");
+    replaceAll(page, "<xxz2>", payable ? "收" : "付");
+    replaceAll(page, "<xxz3>", payable ? "付" : "收");
+    replaceAll(page, "<xxz4>", payable ? "付" : "收");
+    replaceAll(page, "<xxz5>", payable ? "付" : "收");
+    replaceAll(page, "<xxbb1>", htmlEscape(title));
+    replaceAll(page, "<xxbb2>", rows);
+
+    const std::string path = programFolder + "/1.htm";
+    if (!writeTextFile(path, page)) return false;
+    return openInSpreadsheet(path);
+}

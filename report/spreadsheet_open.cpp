@@ -1,0 +1,103 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "report/spreadsheet.h"
+
+namespace {
+
+// True when `name` is an executable file in one of the folders of $PATH.
+bool onPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string folders = path ? path : "/usr/local/bin:/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= folders.size()) {
+        size_t end = folders.find(':', start);
+        if (end == std::string::npos) end = folders.size();
+        std::string folder = folders.substr(start, end - start);
+        if (folder.empty()) folder = ".";
+        std::string candidate = folder + "/" + name;
+        struct stat info {};
+        if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+            access(candidate.c_str(), X_OK) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+// Starts `argv` in a new session, detached: the intermediate child exits at once and is
+// reaped here, the program itself is adopted by init, so nothing is waited for and no
+// zombie stays behind. False when the program could not be executed.
+bool startDetached(const std::vector<std::string>& argv) {
+    if (argv.empty()) return false;
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+
+    int report[2];  // the grandchild writes errno here when exec fails
+    if (pipe2(report, O_CLOEXEC) != 0) return false;
+
+    pid_t child = fork();
+    if (child < 0) {
+        close(report[0]);
+        close(report[1]);
+        return false;
+    }
+    if (child == 0) {
+        close(report[0]);
+        setsid();
+        pid_t grandchild = fork();
+        if (grandchild < 0) {
+            int error = errno;
+            (void)!write(report[1], &error, sizeof error);
+            _exit(1);
+        }
+        if (grandchild == 0) {
+            int devNull = open("/dev/null", O_RDWR);
+            if (devNull >= 0) {
+                dup2(devNull, STDIN_FILENO);
+                dup2(devNull, STDOUT_FILENO);
+                if (devNull > STDERR_FILENO) close(devNull);
+            }
+            execvp(args[0], args.data());
+            int error = errno;
+            (void)!write(report[1], &error, sizeof error);
+            _exit(127);
+        }
+        _exit(0);
+    }
+    close(report[1]);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    // End of file without data: the program was executed (the pipe closed on exec).
+    int error = 0;
+    ssize_t got;
+    do {
+        got = read(report[0], &error, sizeof error);
+    } while (got < 0 && errno == EINTR);
+    close(report[0]);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && got == 0;
+}
+
+}  // namespace
+
+bool openInSpreadsheet(const std::string& path) {
+    const char* configured = std::getenv("QZ_SPREADSHEET");
+    if (configured && *configured) {
+        // The command may carry its own arguments; the path reaches it as "$1", so the
+        // shell never parses the path itself.
+        return startDetached(
+            {"/bin/sh", "-c", std::string(configured) + " \"$1\"", "qz-open", path});
+    }
+    if (onPath("soffice")) return startDetached({"soffice", "--calc", path});
+    return startDetached({"xdg-open", path});
+}
