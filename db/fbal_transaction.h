@@ -1,0 +1,36 @@
+#pragma once
+// A transaction over one attached database.
+#include <ibase.h>
+
+#include "db/fbal_database.h"
+
+namespace FBAL {
+
+enum TAM { amWrite, amRead };
+enum TIL { ilConcurrency, ilReadDirty, ilReadCommitted, ilConsistency };
+enum TLR { lrWait, lrNoWait };
+enum TFF { tfIgnoreLimbo = 0x1, tfAutoCommit = 0x2, tfNoAutoUndo = 0x4 };
+
+class ITransaction {
+public:
+    virtual void Start() = 0;
+    virtual void Commit() = 0;
+    virtual void Rollback() = 0;
+    virtual void CommitRetain() = 0;
+    virtual void AddRef() = 0;
+    virtual void Release() = 0;
+
+    virtual bool Started() const = 0;
+    virtual isc_tr_handle* Handle() = 0;
+
+protected:
+    virtual ~ITransaction() = default;
+};
+using Transaction = Ref<ITransaction>;
+
+// ilReadDirty is read-committed with record versions, ilReadCommitted without them.
+Transaction TransactionFactory(const Database& db, TAM access = amWrite,
+                               TIL isolation = ilConcurrency, TLR lockResolution = lrWait,
+                               int flags = 0);
+
+}  // namespace FBAL
