@@ -1,0 +1,74 @@
+#include "db/data_dictionary.h"
+
+#include "db/sql_quote.h"
+#include "db/sql_tools.h"
+
+namespace {
+
+std::string upperCased(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+// Column 1 upper-cased -> column 2; a later row with the same name wins.
+NameMap dictionaryColumn(SQLTools& session, const std::string& column, const std::string& table) {
+    std::string sql = "select field_name," + column + " from b_data_dic ";
+    if (!table.empty()) sql = "select field_name," + column + " from b_data_dic where table_name=" + sqlQuote(table);
+    const ResultTable rows = session.queryTable(sql, "field_name," + column);
+    NameMap names;
+    for (size_t row = 1; row < rows.size(); ++row) {
+        if (rows[row].size() < 2) continue;
+        names[upperCased(rows[row][0])] = rows[row][1];
+    }
+    return names;
+}
+
+// A spreadsheet date-time such as 2014-03-07T00:00:00.000 keeps its date.
+std::string dateOnly(const std::string& value) {
+    const auto cut = value.find("T00");
+    if (value.size() > 10 && cut != std::string::npos) return value.substr(0, cut);
+    return value;
+}
+
+// The value as it is pasted into the statement, or "" when the type is unknown.
+std::string literal(const std::string& type, const std::string& value) {
+    if (type == "char") return sqlQuote(value);
+    if (type == "date") return sqlQuote(dateOnly(value));
+    if (type == "num") return sqlNumber(value);  // refused by the engine unless numeric
+    return {};
+}
+
+void dropFinalComma(std::string& list) {
+    if (list.size() > 1 && list.back() == ',') list.pop_back();
+}
+
+}  // namespace
+
+NameMap fieldCaptions(SQLTools& session, const std::string& table) {
+    return dictionaryColumn(session, "field_china", table);
+}
+
+NameMap fieldTypes(SQLTools& session, const std::string& table) {
+    return dictionaryColumn(session, "field_type", table);
+}
+
+std::string insertSql(SQLTools& session, const std::string& table, const FieldMap& fields) {
+    return insertSql(fieldTypes(session, table), table, fields);
+}
+
+std::string insertSql(const NameMap& types, const std::string& table, const FieldMap& fields) {
+    std::string columns;
+    std::string values;
+    for (const auto& [name, type] : types) {
+        const std::string value = fieldOf(fields, name);
+        if (value.empty()) continue;
+        const std::string pasted = literal(type, value);
+        if (pasted.empty()) continue;
+        columns += name + ",";
+        values += pasted + ",";
+    }
+    dropFinalComma(columns);
+    dropFinalComma(values);
+    return "insert into " + table + " (" + columns + ") values (" + values + ")";
+}

@@ -1,0 +1,331 @@
+#include "db/sql_tools.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <unordered_set>
+
+#include "db/amount.h"
+#include "db/fbal.h"
+#include "db/html_escape.h"
+#include "maint/log.h"
+
+namespace {
+
+const char kDatabaseFile[] = "/qz.fdb";
+const char kUser[] = "SYSDBA";
+const char kPassword[] = "tulmarisk";
+const char kBatchFailureTitle[] = "数据库批量操作错误";
+
+// How a column is rendered, read once per query rather than once per value.
+struct ColumnKind {
+    int type;
+    int scale;
+};
+
+std::vector<ColumnKind> columnKinds(FBAL::IStatement& statement) {
+    std::vector<ColumnKind> kinds;
+    const int columns = statement.Columns();
+    kinds.reserve(static_cast<size_t>(columns));
+    for (int column = 1; column <= columns; ++column)
+        kinds.push_back({statement.ColumnType(column), statement.ColumnScale(column)});
+    return kinds;
+}
+
+std::string printed(const char* format, double value) {
+    char buffer[512];
+    std::snprintf(buffer, sizeof buffer, format, value);
+    return buffer;
+}
+
+std::string dateText(const FBAL::Date& date) {
+    if (!date.IsValid()) return {};
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%d-%d-%d", date.Year(), date.Month(), date.Day());
+    return buffer;
+}
+
+// The one rule by which a column value becomes text: a scaled numeric "%f" (NULL 0.000000),
+// an INTEGER "%d" (NULL 0), a DATE y-m-d unpadded (NULL empty), anything else as delivered.
+std::string rendered(FBAL::IStatement& statement, int column, const ColumnKind& kind) {
+    if (kind.scale != 0) {
+        double value = 0;
+        statement.Get(column, value);
+        return printed("%f", value);
+    }
+    if (kind.type == FBAL::sdInteger) {
+        int value = 0;
+        statement.Get(column, value);
+        return std::to_string(value);
+    }
+    if (kind.type == FBAL::sdDate) {
+        FBAL::Date value;
+        statement.Get(column, value);
+        return dateText(value);
+    }
+    std::string value;
+    statement.Get(column, value);
+    return value;
+}
+
+TextList renderedRow(FBAL::IStatement& statement, const std::vector<ColumnKind>& kinds) {
+    TextList row;
+    row.reserve(kinds.size());
+    for (size_t i = 0; i < kinds.size(); ++i)
+        row.push_back(rendered(statement, static_cast<int>(i) + 1, kinds[i]));
+    return row;
+}
+
+TextList columnNames(FBAL::IStatement& statement) {
+    TextList names;
+    for (int column = 1; column <= statement.Columns(); ++column)
+        names.push_back(statement.ColumnName(column));
+    return names;
+}
+
+std::string trimmedBlanks(const std::string& text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// ASCII letters only: the bytes of GBK characters stay as they are.
+std::string upperCased(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+std::string withoutTrailingSlash(std::string folder) {
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder;
+}
+
+}  // namespace
+
+struct SQLTools::State {
+    std::string programFolder;
+    FBAL::Database database;
+    FBAL::Transaction transaction;
+    FBAL::Statement statement;
+    Log log;
+};
+
+namespace {
+
+// One helper call is one transaction (write, concurrency, wait). It is rolled back
+// unless the call commits, and the statement is always closed: no call leaves an
+// open transaction behind.
+class Call {
+public:
+    // The session's transaction and statement are replaced, the old ones released.
+    Call(const FBAL::Database& database, FBAL::Transaction& transaction,
+         FBAL::Statement& statement)
+        : transaction_(transaction), statement_(statement) {
+        statement_.clear();
+        transaction_ =
+            FBAL::TransactionFactory(database, FBAL::amWrite, FBAL::ilConcurrency, FBAL::lrWait);
+        transaction_->Start();
+        statement_ = FBAL::StatementFactory(database, transaction_);
+    }
+    ~Call() {
+        if (committed_) return;
+        if (statement_) statement_->Close();
+        try {
+            transaction_->Rollback();
+        } catch (const FBAL::Exception&) {
+            // The transaction object rolls back again when it is released.
+        }
+    }
+    Call(const Call&) = delete;
+    Call& operator=(const Call&) = delete;
+
+    FBAL::IStatement& statement() { return *statement_; }
+    void commit() {
+        transaction_->Commit();
+        committed_ = true;
+        statement_->Close();
+    }
+
+private:
+    FBAL::Transaction& transaction_;
+    FBAL::Statement& statement_;
+    bool committed_ = false;
+};
+
+}  // namespace
+
+SQLTools::SQLTools() : SQLTools(std::filesystem::current_path().string()) {}
+
+SQLTools::SQLTools(const std::string& programFolder) : state_(std::make_unique<State>()) {
+    state_->programFolder = withoutTrailingSlash(programFolder);
+    attach();
+}
+
+SQLTools::~SQLTools() {
+    state_->statement.clear();
+    state_->transaction.clear();
+    state_->database.clear();  // the last reference disconnects
+}
+
+const std::string& SQLTools::programFolder() const { return state_->programFolder; }
+
+std::string SQLTools::databasePath() const { return state_->programFolder + kDatabaseFile; }
+
+Log& SQLTools::log() { return state_->log; }
+
+void SQLTools::detach() {
+    state_->statement.clear();
+    state_->transaction.clear();
+    if (state_->database) state_->database->Disconnect();
+    state_->database.clear();
+}
+
+void SQLTools::attach() {
+    FBAL::Database database = FBAL::DatabaseFactory("", databasePath(), kUser, kPassword);
+    database->Connect();
+    state_->statement.clear();
+    state_->transaction.clear();
+    state_->database = std::move(database);
+}
+
+bool SQLTools::attached() const { return state_->database && state_->database->Connected(); }
+
+std::string SQLTools::queryValue(const std::string& sql) {
+    std::string value;
+    try {
+        Call call(state_->database, state_->transaction, state_->statement);
+        FBAL::IStatement& statement = call.statement();
+        statement.Execute(sql);
+        statement.Fetch();  // without a row, column 1 keeps its empty (NULL) value
+        const std::vector<ColumnKind> kinds = columnKinds(statement);
+        if (kinds.empty()) return value;
+        value = rendered(statement, 1, kinds[0]);
+        call.commit();
+    } catch (const FBAL::Exception&) {
+    }
+    return value;
+}
+
+ResultTable SQLTools::queryTable(const std::string& sql, const std::string& header) {
+    ResultTable table;
+    try {
+        Call call(state_->database, state_->transaction, state_->statement);
+        FBAL::IStatement& statement = call.statement();
+        statement.Execute(sql);
+        const std::vector<ColumnKind> kinds = columnKinds(statement);
+        table.push_back(header.empty() ? columnNames(statement)
+                                       : splitText(upperCased(trimmedBlanks(header)), ','));
+        while (statement.Fetch()) table.push_back(renderedRow(statement, kinds));
+        call.commit();
+    } catch (const FBAL::Exception&) {
+    }
+    return table;
+}
+
+TextList SQLTools::queryDistinct(const std::string& sql) {
+    TextList values{std::string()};
+    std::unordered_set<std::string> seen{std::string()};
+    try {
+        Call call(state_->database, state_->transaction, state_->statement);
+        FBAL::IStatement& statement = call.statement();
+        statement.Execute(sql);
+        const std::vector<ColumnKind> kinds = columnKinds(statement);
+        while (statement.Fetch()) {
+            std::string value = rendered(statement, 1, kinds.at(0));
+            if (seen.insert(value).second) values.push_back(std::move(value));
+        }
+        call.commit();
+    } catch (const FBAL::Exception&) {
+    }
+    return values;
+}
+
+std::string SQLTools::selectList(const std::string& name, const std::string& attributes,
+                                 const std::string& sql) {
+    const ResultTable table = queryTable(sql, "");
+    std::string options;
+    options.reserve(2000);
+    for (size_t row = 1; row < table.size(); ++row) {
+        const TextList& columns = table[row];
+        const std::string& text = columns.at(0);
+        const std::string& value = columns.size() > 1 ? columns[1] : text;
+        options += "<option value='" + htmlEscape(value) + "'>" + htmlEscape(text) + "</option>";
+    }
+    return "<select name=" + name + attributes + "><option></option>" + options + "</select>";
+}
+
+std::string SQLTools::queryRowText(const std::string& sql, const std::string& rawColumns) {
+    const ResultTable table = queryTable(sql, "");
+    if (table.empty()) return {};
+    const TextList& names = table[0];
+    std::string text;
+    for (size_t column = 0; column < names.size(); ++column) {
+        if (column > 0) text += '|';
+        if (table.size() == 1) {
+            text += '*';
+            continue;
+        }
+        const std::string& value = table[1].at(column);
+        if (isAmount(value) && rawColumns.find(names[column]) == std::string::npos) {
+            const double number = parseAmount(value);
+            text += number == 0 ? std::string() : formatAmount(number);
+        } else {
+            text += value;
+        }
+    }
+    return text;
+}
+
+bool SQLTools::executeSql(const std::string& sql) {
+    try {
+        Call call(state_->database, state_->transaction, state_->statement);
+        call.statement().Execute(sql);
+        call.commit();
+        return true;
+    } catch (const FBAL::Exception&) {
+        return false;
+    }
+}
+
+bool SQLTools::executeBatch(TextList statements) {
+    if (statements.empty()) return false;
+    try {
+        Call call(state_->database, state_->transaction, state_->statement);
+        for (const std::string& sql : statements) call.statement().Execute(sql);
+        call.commit();
+        return true;
+    } catch (const FBAL::Exception& error) {
+        state_->log.write(kBatchFailureTitle, error.FullText());
+        return false;
+    }
+}
+
+bool SQLTools::executeWithBlob(const std::string& sql, const std::string& text) {
+    try {
+        Call call(state_->database, state_->transaction, state_->statement);
+        FBAL::IStatement& statement = call.statement();
+        statement.Prepare(sql);
+        statement.Set(1, text);
+        statement.Execute();
+        call.commit();
+        return true;
+    } catch (const FBAL::Exception&) {
+        return false;
+    }
+}
+
+TextList splitText(const std::string& text, char separator) {
+    TextList pieces;
+    std::string piece;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const bool last = i + 1 == text.size();
+        if (text[i] == separator && !last) {
+            pieces.push_back(std::move(piece));
+            piece.clear();
+            continue;
+        }
+        piece += text[i];
+        if (last) pieces.push_back(std::move(piece));
+    }
+    return pieces;
+}
