@@ -1,0 +1,289 @@
+#include "beans/dispatcher.h"
+
+#include <sys/stat.h>
+
+#include <utility>
+
+#include "app/page_document.h"
+#include "beans/category_lists.h"
+#include "beans/login.h"
+#include "beans/xml_tree.h"
+#include "db/gbk.h"
+#include "db/html_escape.h"
+#include "db/sql_tools.h"
+#include "ledger/qzfk.h"
+#include "maint/backup.h"
+#include "report/report_qz.h"
+#include "report/spreadsheet.h"
+
+namespace {
+
+const char* const kPasswordPage = "passwd.htm";
+
+bool isRegularFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A file name directly in the program folder: no separators, no parent reference.
+// Checked on the UTF-8 form, where no byte of a Chinese character looks like "\".
+bool isPlainFileName(const std::string& nameUtf8) {
+    return !nameUtf8.empty() && nameUtf8.find('/') == std::string::npos &&
+           nameUtf8.find('\\') == std::string::npos && nameUtf8.find("..") == std::string::npos;
+}
+
+// The page is told when a file was written but nothing could open it.
+void reportNotOpened(PageDocument& document, const std::string& page,
+                     const std::string& pathUtf8) {
+    document.setElementHtml(
+        page, "openMsg",
+        htmlEscape("没有找到可以打开表格文件的程序，文件已保存为：" + utf8ToGbk(pathUtf8)));
+}
+
+}  // namespace
+
+BeanDispatcher::BeanDispatcher(SQLTools& session, std::string programFolder)
+    : session_(session), programFolder_(std::move(programFolder)) {}
+
+void BeanDispatcher::capturePostedForm(PageDocument& document, const std::string& postedBody) {
+    std::size_t at = postedBody.find("title=");
+    if (at == std::string::npos) return;
+    fieldMap_.clear();
+    std::size_t start = at + 6;
+    std::size_t amp = postedBody.find('&', start);
+    std::string page = amp == std::string::npos ? std::string()
+                                                : postedBody.substr(start, amp - start);
+    fieldMap_ = document.readPageFields(page);
+}
+
+bool BeanDispatcher::userBeans(PageDocument& document, const std::string& page,
+                               const std::string& bean, const std::string& method,
+                               const std::string& param) {
+    auto readPage = [&](const std::string& name) {
+        fieldMap_.clear();
+        fieldMap_ = document.readPageFields(name);
+    };
+    auto copyToSession = [&] {
+        for (const auto& [key, value] : fieldMap_) sessionMap_[key] = value;
+    };
+
+    if (bean == "Login") {
+        Login login(session_);
+        if (method == "loginCheck") return login.loginCheck(param);
+        if (method == "option") {
+            document.setElementHtml(kPasswordPage, "userList3", login.userList3());
+            document.setElementHtml(kPasswordPage, "userList4", login.userList4());
+            return false;
+        }
+        using Operation = bool (Login::*)(const FieldMap&, std::string&);
+        Operation operation = method == "insert"   ? &Login::insert
+                              : method == "update" ? &Login::update
+                              : method == "del"    ? &Login::del
+                                                   : nullptr;
+        if (operation == nullptr) return false;
+        readPage(kPasswordPage);
+        std::string message;
+        bool ok = (login.*operation)(fieldMap_, message);
+        document.setInputValue(kPasswordPage, "message", message);
+        return ok;
+    }
+
+    if (bean == "LB") {
+        const std::string& n = param;
+        bool known = method == "option" || method == "option2" || method == "option3" ||
+                     method == "add" || method == "del" || method == "upd";
+        if (!known || !LB::validListNumber(n)) return false;
+        LB lb(session_);
+        if (method == "option") {
+            document.setElementHtml(page, "divLB", lb.option(n));
+            return false;
+        }
+        if (method == "option2") {
+            document.setElementHtml(page, "lb" + n + "Div", lb.option2(n));
+            return false;
+        }
+        if (method == "option3") {
+            document.setElementHtml(page, "lb" + n + "Div", lb.option3(n));
+            return false;
+        }
+        readPage(page);
+        if (method == "add") return lb.add(n, fieldMap_);
+        if (method == "del") return lb.del(n, fieldMap_);
+        return lb.upd(n, fieldMap_);
+    }
+
+    if (bean == "SQLTools") {
+        if (method == "getExcelFields") {
+            std::string path = fieldOf(fieldMap_, "EFile_Path");
+            std::string list;
+            try {
+                list = workbookFieldList(path, programFolder_);
+            } catch (const WorkbookError&) {
+                list.clear();  // a file that is no readable workbook has no field list
+            }
+            document.setInputValue(page, "EFile_Path", path);
+            document.setInputValue(page, "Field_List", list);
+            return false;
+        }
+        if (method == "openExcel") {
+            // Only a statement that this program built for the query pages is run.
+            if (builtStatements_.count(param) != 0 &&
+                !exportQueryToSpreadsheet(session_, param, programFolder_))
+                reportNotOpened(document, page, programFolder_ + "/1.htm");
+            return false;
+        }
+        if (method == "openMB") {
+            std::string name = gbkToUtf8(param);
+            if (!isPlainFileName(name)) return false;
+            std::string path = programFolder_ + "/" + name;
+            if (isRegularFile(path) && !openInSpreadsheet(path))
+                reportNotOpened(document, page, path);
+            return false;
+        }
+        if (method == "getFiles") {
+            document.setElementHtml(page, "bfDiv", backupSlotList(programFolder_, "bfDiv", "bfList"));
+            document.setElementHtml(page, "reDiv", backupSlotList(programFolder_, "reDiv", "reList"));
+            return false;
+        }
+        if (method == "backup") return isBackupSlotName(param) && backupDatabase(session_, param);
+        if (method == "Restore")
+            return isBackupSlotName(param) && restoreDatabase(session_, param);
+        return false;
+    }
+
+    if (bean == "session") {
+        if (method == "set") {
+            copyToSession();
+            return false;
+        }
+        if (method == "ysMsg") {
+            document.setElementHtml(page, "msgDiv",
+                                    "<div id=msgDiv>" + htmlEscape(sessionMap_["LIST"]) + "</div>");
+            return false;
+        }
+        return false;
+    }
+
+    if (bean == "QzFk") {
+        QzFk ledger(session_, programFolder_);
+        if (method == "insertPL2") {
+            readPage(page);
+            return ledger.insertPL2(fieldMap_);
+        }
+        if (method == "insertPL") {
+            document.setElementHtml(page, "main",
+                                    "<div id=main>" + ledger.insertPL(fieldMap_) + "</div>");
+            return false;
+        }
+        if (method == "select" || method == "sum") {
+            std::string html = method == "select" ? ledger.select(fieldMap_) : ledger.sum(fieldMap_);
+            document.setElementHtml(page, "main", html);
+            const std::string& statement = ledger.lastStatement();
+            document.setInputValue(page, "SQL", statement);
+            if (!statement.empty()) builtStatements_.insert(statement);
+            return false;
+        }
+        if (method == "getList" || method == "getList2") {
+            if (method == "getList") {
+                readPage(page);
+                copyToSession();
+            }
+            const FieldMap& fields = method == "getList" ? fieldMap_ : sessionMap_;
+            document.setElementHtml(page, "listDiv",
+                                    "<div id=listDiv>" + ledger.getList(fields) + "</div>");
+            return false;
+        }
+        if (method == "getSum") {
+            readPage(page);
+            TextList sums = ledger.getSum(fieldMap_);
+            if (sums.size() == 5) {
+                static const char* const ids[] = {"SNYE", "YFK_LJ", "YFK_HJ", "FK_HJ", "QMYE_HJ"};
+                for (std::size_t i = 0; i < 5; ++i) document.setInputValue(page, ids[i], sums[i]);
+            }
+            return false;
+        }
+        if (method == "add") {
+            readPage(page);
+            std::string key;
+            bool ok = ledger.add(fieldMap_, key);
+            document.setInputValue(page, "DM", key);
+            return ok;
+        }
+        if (method == "update") {
+            readPage(page);
+            return ledger.update(fieldMap_);
+        }
+        if (method == "search") {
+            readPage(page);
+            document.setInputValue(page, "message", ledger.search(fieldMap_));
+            return false;
+        }
+        if (method == "del") {
+            readPage(page);
+            return ledger.del(fieldMap_);
+        }
+        if (method == "mx") {
+            readPage(page);
+            fieldMap_["YF"] = fieldOf(fieldMap_, "LB6");
+            for (const char* key : {"LB6", "LB1", "LB2", "LB3", "LB4", "DW1", "DW2", "KM2"})
+                fieldMap_[key] = "";
+            document.setElementHtml(page, "main", ledger.select(fieldMap_));
+            return false;
+        }
+        if (method == "kn" || method == "sh" || method == "resh") {
+            readPage(page);
+            if (method == "kn") return ledger.kn(fieldMap_);
+            if (method == "sh") return ledger.sh(fieldMap_);
+            return ledger.resh(fieldMap_);
+        }
+        return false;
+    }
+
+    if (bean == "ReportQZ") {
+        ReportQZ report(session_);
+        if (method == "rpA") {
+            readPage(page);
+            if (!report.rpA(fieldMap_, programFolder_))
+                reportNotOpened(document, page, programFolder_ + "/1.htm");
+        }
+        return false;
+    }
+
+    if (bean == "dw" || bean == "km") {
+        XmlTree tree(session_, bean);
+        const bool units = bean == "dw";
+        if (method == "isLand") {
+            document.setElementHtml(page, bean + "Xml", tree.isLand());
+            return false;
+        }
+        if (method == "option") {
+            std::string target;
+            std::string html = tree.option(param, target);
+            document.setElementHtml(page, target, html);
+            return false;
+        }
+        if (method == "option2") {
+            document.setElementHtml(page, bean + param + "Div", tree.option2(param));
+            return false;
+        }
+        if (units && method == "optionPoint") {
+            std::string target;
+            std::string html = tree.optionPoint(param, target);
+            document.setElementHtml(page, target, html);
+            return false;
+        }
+        if (!units && method == "optionPoint2") {
+            document.setElementHtml(page, "km2Div", tree.optionPoint2(param));
+            return false;
+        }
+        if (method == "add") {
+            readPage(bean + ".htm");
+            return tree.add(fieldMap_);
+        }
+        if (method == "del") return tree.del(param);
+        if (method == "re") return tree.re();
+        return false;
+    }
+
+    return false;
+}
