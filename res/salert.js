@@ -1,0 +1,52 @@
+// sAlert(type, html): a 400 x 200 message box over a translucent layer covering the page.
+// type "msg" is a notice, anything else an error. Clicking the title bar closes it.
+function sAlert(type, html) {
+  var isMsg = (type === 'msg');
+  var border = isMsg ? '#4fbfa7' : '#CC0000';
+  var layer = isMsg ? '#4179ad' : '#777';
+  var title = isMsg ? '操 作 信 息' : '错 误 信 息';
+  sAlertClose();
+  var doc = document;
+  var w = Math.max(doc.documentElement.scrollWidth, doc.body ? doc.body.scrollWidth : 0, window.innerWidth || 0);
+  var h = Math.max(doc.documentElement.scrollHeight, doc.body ? doc.body.scrollHeight : 0, window.innerHeight || 0);
+
+  var bg = doc.createElement('div');
+  bg.id = 'sAlertBg';
+  bg.style.cssText = 'position:absolute;top:0;left:0;width:' + w + 'px;height:' + h + 'px;' +
+    'background:' + layer + ';opacity:0.4;z-index:10000;';
+
+  var box = doc.createElement('div');
+  box.id = 'sAlertBox';
+  box.setAttribute('data-type', isMsg ? 'msg' : 'err');
+  var left = Math.max(0, ((window.innerWidth || 800) - 400) / 2 + (window.pageXOffset || 0));
+  var top = Math.max(0, ((window.innerHeight || 600) - 200) / 2 + (window.pageYOffset || 0));
+  box.style.cssText = 'position:absolute;left:' + left + 'px;top:' + top + 'px;width:400px;height:200px;' +
+    'background:#fff;border:1px solid ' + border + ';z-index:10001;text-align:center;' +
+    'font-size:12px;line-height:20px;box-sizing:border-box;box-shadow:2px 2px 6px #999;';
+
+  var bar = doc.createElement('h4');
+  bar.id = 'sAlertTitle';
+  bar.title = '点击关闭';
+  bar.style.cssText = 'margin:0;padding:3px;height:20px;line-height:20px;background:' + border +
+    ';color:#fff;font-size:14px;cursor:pointer;text-align:center;';
+  bar.textContent = title;
+  bar.onclick = sAlertClose;
+
+  var body = doc.createElement('div');
+  body.id = 'sAlertMsg';
+  body.style.cssText = 'padding:10px;color:#333;font-size:13px;';
+  body.innerHTML = html;
+
+  box.appendChild(bar);
+  box.appendChild(body);
+  doc.body.appendChild(bg);
+  doc.body.appendChild(box);
+}
+
+function sAlertClose() {
+  var ids = ['sAlertBox', 'sAlertBg'];
+  for (var i = 0; i < ids.length; i++) {
+    var el = document.getElementById(ids[i]);
+    if (el && el.parentNode) el.parentNode.removeChild(el);
+  }
+}
