@@ -15,7 +15,15 @@ bool XMLTools::loadText(pugi::xml_document& document, const std::string& text) {
         document.reset();
         return false;
     }
-    return static_cast<bool>(document.document_element());
+    // A document has exactly one element at its top (the parser would accept a fragment).
+    int elements = 0;
+    for (pugi::xml_node n = document.first_child(); n; n = n.next_sibling())
+        if (n.type() == pugi::node_element) ++elements;
+    if (elements != 1) {
+        document.reset();
+        return false;
+    }
+    return true;
 }
 
 std::string XMLTools::xmlText(const pugi::xml_node& node) {
