@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include "db/data_dictionary.h"
+#include "db/sql_tools.h"
+#include "tests/support/temp_program_folder.h"
+
+TEST(InsertSql, BuildsFromTypesInKeyOrder) {
+    const NameMap types = {{"A", "num"}, {"B", "char"}, {"D", "date"}, {"X", "money"}};
+    struct Case {
+        FieldMap fields;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {{{"D", "2014-03-07"}, {"B", "b"}, {"A", "12.5"}},
+         "insert into T (A,B,D) values (12.5,'b','2014-03-07')"},
+        {{{"A", ""}, {"X", "1"}, {"OTHER", "1"}}, "insert into T () values ()"},
+        {{{"D", "2014-03-07T00:00:00.000"}}, "insert into T (D) values ('2014-03-07')"},
+        {{{"D", "2014-3-7T00"}}, "insert into T (D) values ('2014-3-7')"},
+        {{{"D", "14-3-7T00"}}, "insert into T (D) values ('14-3-7T00')"},  // not longer than 10
+        {{{"B", "o'k"}}, "insert into T (B) values ('o''k')"},
+        {{{"A", "1);delete from B_LB5;--"}}, "insert into T (A) values ('1);delete from B_LB5;--')"},
+        {{{"A", "1,000.00"}}, "insert into T (A) values ('1,000.00')"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(insertSql(types, "T", c.fields), c.expected);
+}
+
+class Dictionary : public ::testing::Test {
+protected:
+    TempProgramFolder folder;
+    std::unique_ptr<SQLTools> session = folder.openSession();
+};
+
+TEST_F(Dictionary, CaptionsAndTypesOfBothCaptionSets) {
+    const NameMap payables = fieldCaptions(*session, "B_CYFKB");
+    const NameMap receivables = fieldCaptions(*session, "B_CYFKB2");
+    EXPECT_EQ(payables.size(), 25u);
+    EXPECT_EQ(receivables.size(), 25u);
+    EXPECT_EQ(payables.at("LB9"), "收款方");
+    EXPECT_EQ(receivables.at("LB9"), "付款方");
+    EXPECT_EQ(receivables.at("SFJE"), "实收金额");
+    const NameMap types = fieldTypes(*session, "B_CYFKB");
+    EXPECT_EQ(types.at("FKRQ"), "date");
+    EXPECT_EQ(types.at("FKZL"), "num");
+    EXPECT_EQ(types.at("LB5"), "char");
+    EXPECT_EQ(fieldTypes(*session, "").size(), 25u);  // both sets collapse by field name
+}
+
+TEST_F(Dictionary, InsertedLineReadsBackIntact) {
+    const FieldMap fields = {{"DM", "DM-1"}, {"BZ", "It's 甲's \"note\""}, {"HTJE", "-12.5"},
+                             {"FKRQ", "2014-03-07T00:00:00.000"}, {"LB9", "乙'公司"},
+                             {"IGNORED", "x"}};
+    ASSERT_TRUE(session->executeSql(insertSql(*session, "B_CYFKB", fields)));
+    EXPECT_EQ(session->queryRowText("select bz, htje, fkrq, lb9 from B_CYFKB", ",FKRQ,"),
+              "It's 甲's \"note\"|-12.50|2014-3-7|乙'公司");
+}
+
+TEST_F(Dictionary, NumberThatIsNotALiteralIsRefusedNotRun) {
+    const FieldMap fields = {{"DM", "DM-1"}, {"HTJE", "0); delete from B_LB5; --"}};
+    EXPECT_FALSE(session->executeSql(insertSql(*session, "B_CYFKB", fields)));
+    EXPECT_EQ(session->queryValue("select count(*) from B_LB5"), "15");
+    EXPECT_EQ(session->queryValue("select count(*) from B_CYFKB"), "0");
+}
