@@ -1,0 +1,157 @@
+// Host script: gives the page (and so every frame) the object "external" through which
+// page scripts call the program, reports form posts before they leave, and uploads the
+// files chosen in file inputs. Calls are synchronous, as the pages expect an answer at once.
+(function () {
+  'use strict';
+  var script = document.currentScript;
+  var base = (script && script.src ? script.src : location.href).replace(/[^\/]*$/, '');
+  var uploaded = new WeakMap();  // file input -> path that the host answered
+
+  function post(endpoint, body, headers) {
+    var xhr = new XMLHttpRequest();
+    xhr.open('POST', base + endpoint, false);
+    if (headers) {
+      for (var h in headers) xhr.setRequestHeader(h, headers[h]);
+    } else {
+      xhr.setRequestHeader('Content-Type', 'application/json; charset=utf-8');
+    }
+    xhr.send(body);
+    if (xhr.status !== 200) throw new Error('host answered ' + xhr.status);
+    return xhr.responseText ? JSON.parse(xhr.responseText) : {};
+  }
+
+  function windowOf(frame) {
+    try { return frame.document ? frame : null; } catch (e) { return null; }
+  }
+
+  function valueOf(el) {
+    if (el.tagName === 'INPUT' && String(el.type).toLowerCase() === 'file') {
+      return uploaded.has(el) ? uploaded.get(el) : '';
+    }
+    return typeof el.value === 'string' ? el.value : null;
+  }
+
+  function frameOf(win) {
+    var doc = win.document;
+    var frame = { title: doc.title, forms: [], elements: {}, frames: [] };
+    for (var f = 0; f < doc.forms.length; f++) {
+      var fields = [];
+      var items = doc.forms[f].elements;
+      for (var k = 0; k < items.length; k++) {
+        var el = items[k];
+        fields.push({
+          name: el.hasAttribute('name') ? el.getAttribute('name') : null,
+          value: valueOf(el)
+        });
+      }
+      frame.forms.push(fields);
+    }
+    var all = doc.getElementsByTagName('*');
+    for (var i = 0; i < all.length; i++) {
+      var e = all[i];
+      var info = { tag: e.tagName, type: typeof e.type === 'string' ? e.type : null };
+      var id = e.getAttribute('id'), name = e.getAttribute('name');
+      if (id !== null && !(id in frame.elements)) frame.elements[id] = info;
+      if (name !== null && !(name in frame.elements)) frame.elements[name] = info;
+    }
+    return frame;
+  }
+
+  function framesOf(win) {
+    var list = [];
+    for (var i = 0; i < win.frames.length; i++) {
+      var w = windowOf(win.frames[i]);
+      list.push(w ? w : null);
+    }
+    return list;
+  }
+
+  // What the browser shows now, from the top document down one level of frames.
+  function buildView() {
+    var view = { frames: [] };
+    var tops = framesOf(top);
+    for (var i = 0; i < tops.length; i++) {
+      if (!tops[i]) { view.frames.push({ title: '', forms: [], elements: {}, frames: [] }); continue; }
+      var frame = frameOf(tops[i]);
+      var nested = framesOf(tops[i]);
+      for (var j = 0; j < nested.length; j++) {
+        frame.frames.push(nested[j] ? frameOf(nested[j])
+                                    : { title: '', forms: [], elements: {}, frames: [] });
+      }
+      view.frames.push(frame);
+    }
+    return view;
+  }
+
+  function findElement(doc, id) {
+    var all = doc.getElementsByTagName('*');
+    for (var i = 0; i < all.length; i++) {
+      if (all[i].getAttribute('id') === id || all[i].getAttribute('name') === id) return all[i];
+    }
+    return null;
+  }
+
+  function applyWrites(writes) {
+    for (var i = 0; i < writes.length; i++) {
+      var w = writes[i];
+      var win = top;
+      for (var k = 0; k < w.frame.length && win; k++) win = windowOf(win.frames[w.frame[k]]);
+      if (!win) continue;
+      var el = findElement(win.document, w.id);
+      if (!el) continue;
+      if ('html' in w) el.innerHTML = w.html;
+      else el.value = w.value;
+    }
+  }
+
+  function text(v) { return v === undefined || v === null ? '' : String(v); }
+
+  var external = {
+    userBeans: function (page, bean, method, param) {
+      var answer = post('~host/userBeans', JSON.stringify({
+        page: text(page), bean: text(bean), method: text(method), param: text(param),
+        view: buildView()
+      }));
+      applyWrites(answer.writes || []);
+      return answer.result === true;
+    },
+    closeWindow: function () { post('~host/closeWindow', '{}'); },
+    help: function () { post('~host/help', '{}'); }
+  };
+  try {
+    Object.defineProperty(window, 'external', {
+      value: external, configurable: true, enumerable: true, writable: true
+    });
+  } catch (e) {
+    window.external = external;
+  }
+  if (window.external !== external) {
+    // An engine that keeps its own object: give that object the three methods.
+    for (var m in external) window.external[m] = external[m];
+  }
+
+  function beforePost() {
+    try { post('~host/beforePost', JSON.stringify({ view: buildView() })); } catch (e) { }
+  }
+  var submit = HTMLFormElement.prototype.submit;
+  HTMLFormElement.prototype.submit = function () {
+    beforePost();
+    return submit.apply(this, arguments);
+  };
+  window.addEventListener('submit', function (event) {
+    if (!event.defaultPrevented) beforePost();
+  });
+
+  // A chosen file goes to the host at once; the input then reports the host's path.
+  document.addEventListener('change', function (event) {
+    var el = event.target;
+    if (!el || el.tagName !== 'INPUT' || String(el.type).toLowerCase() !== 'file') return;
+    uploaded.delete(el);
+    if (!el.files || el.files.length === 0) return;
+    var file = el.files[0];
+    try {
+      var answer = post('~host/upload', file, { 'X-File-Name': encodeURIComponent(file.name) });
+      if (typeof answer.path === 'string') uploaded.set(el, answer.path);
+    } catch (e) { }
+  }, true);
+})();

@@ -1,0 +1,329 @@
+#include "app/page_server.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+#include <httplib.h>
+
+#include "app/resources.h"
+#include "app/view_document.h"
+#include "db/gbk.h"
+
+using nlohmann::json;
+
+namespace {
+
+std::string lower(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+bool endsWith(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// 128 bits from the system's random source, as 32 hexadecimal digits.
+std::string newToken() {
+    unsigned char bytes[16] = {};
+    std::ifstream random("/dev/urandom", std::ios::binary);
+    random.read(reinterpret_cast<char*>(bytes), sizeof bytes);
+    if (!random) throw std::runtime_error("cannot read /dev/urandom");
+    static const char digits[] = "0123456789abcdef";
+    std::string token;
+    for (unsigned char b : bytes) {
+        token += digits[b >> 4];
+        token += digits[b & 15];
+    }
+    return token;
+}
+
+std::string contentType(const std::string& name) {
+    const std::string n = lower(name);
+    if (endsWith(n, ".htm") || endsWith(n, ".html")) return "text/html; charset=gb2312";
+    if (endsWith(n, ".js")) return "application/javascript; charset=gb2312";
+    if (endsWith(n, ".css")) return "text/css; charset=gb2312";
+    if (endsWith(n, ".xsl") || endsWith(n, ".xml")) return "text/xml; charset=gb2312";
+    if (endsWith(n, ".jpg") || endsWith(n, ".jpeg")) return "image/jpeg";
+    if (endsWith(n, ".gif")) return "image/gif";
+    if (endsWith(n, ".png")) return "image/png";
+    if (endsWith(n, ".ico")) return "image/x-icon";
+    if (endsWith(n, ".svg")) return "image/svg+xml";
+    return "application/octet-stream";
+}
+
+std::string percentDecode(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+std::string dumpJson(const json& value) {
+    return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+void sendJson(httplib::Response& res, const json& value) {
+    res.set_content(dumpJson(value), "application/json; charset=utf-8");
+}
+
+const char* const kHostScriptTag = "<script src=\"~host/external.js\"></script>";
+
+}  // namespace
+
+std::string PageServer::pageWithHostScript(const std::string& html) {
+    // Insert as the first child of <head>; without a head, right after <html>, else first.
+    const std::string l = lower(html);
+    for (const char* tag : {"<head", "<html"}) {
+        std::size_t at = 0;
+        while ((at = l.find(tag, at)) != std::string::npos) {
+            char next = at + 5 < l.size() ? l[at + 5] : '\0';
+            if (next == '>' || next == ' ' || next == '\t' || next == '\r' || next == '\n') {
+                std::size_t close = l.find('>', at);
+                if (close == std::string::npos) break;
+                return html.substr(0, close + 1) + kHostScriptTag + html.substr(close + 1);
+            }
+            at += 5;
+        }
+    }
+    return kHostScriptTag + html;
+}
+
+PageServer::PageServer(SQLTools& session, std::string programFolder,
+                       std::function<void()> onClose)
+    : session_(session),
+      programFolder_(std::move(programFolder)),
+      onClose_(std::move(onClose)),
+      token_(newToken()),
+      dispatcher_(session_, programFolder_) {}
+
+PageServer::~PageServer() {
+    stop();
+    if (!uploadFolder_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(uploadFolder_, ignored);
+    }
+}
+
+std::string PageServer::url(const std::string& page) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + "/" + token_ + "/" + page;
+}
+
+bool PageServer::start(int port) {
+    server_ = std::make_unique<httplib::Server>();
+    server_->set_tcp_nodelay(true);
+    server_->set_keep_alive_max_count(100000);
+    server_->set_keep_alive_timeout(1);  // idle connections end soon, so shutdown is quick
+    install();
+    if (port == 0) {
+        port_ = server_->bind_to_any_port("127.0.0.1");
+        if (port_ <= 0) return false;
+    } else {
+        if (!server_->bind_to_port("127.0.0.1", port)) return false;
+        port_ = port;
+    }
+    thread_ = std::thread([this] { server_->listen_after_bind(); });
+    return true;
+}
+
+void PageServer::stop() {
+    if (server_) server_->stop();
+    if (thread_.joinable()) thread_.join();
+}
+
+void PageServer::install() {
+    const std::string prefix = "/" + token_ + "/";
+
+    // Only requests for this server's own name and port, under the secret prefix.
+    auto admitted = [this, prefix](const httplib::Request& req, httplib::Response& res,
+                                   std::string& rest) {
+        const std::string host = req.get_header_value("Host");
+        const std::string port = ":" + std::to_string(port_);
+        if (host != "127.0.0.1" + port && host != "localhost" + port) {
+            res.status = 403;
+            res.set_content("Forbidden", "text/plain");
+            return false;
+        }
+        if (req.path.compare(0, prefix.size(), prefix) != 0) {
+            res.status = 404;
+            res.set_content("Not Found", "text/plain");
+            return false;
+        }
+        rest = req.path.substr(prefix.size());
+        return true;
+    };
+
+    auto serve = [](const std::string& name, httplib::Response& res) {
+        const EmbeddedResource* resource = findResource(name);
+        if (resource == nullptr) {
+            res.status = 404;
+            res.set_content("Not Found", "text/plain");
+            return;
+        }
+        std::string bytes(reinterpret_cast<const char*>(resource->data), resource->size);
+        const std::string type = contentType(name);
+        if (type.rfind("text/html", 0) == 0) bytes = pageWithHostScript(bytes);
+        res.set_header("Cache-Control", "no-store");
+        res.set_content(bytes, type.c_str());
+    };
+
+    server_->Get(".*", [admitted, serve](const httplib::Request& req, httplib::Response& res) {
+        std::string name;
+        if (admitted(req, res, name)) serve(name, res);
+    });
+
+    server_->Post(".*", [this, admitted, serve](const httplib::Request& req,
+                                                httplib::Response& res) {
+        std::string name;
+        if (!admitted(req, res, name)) return;
+        if (name == "~host/userBeans") {
+            json body = json::parse(req.body, nullptr, false);
+            if (!body.is_object()) {
+                res.status = 400;
+                return;
+            }
+            auto text = [&](const char* key) {
+                auto it = body.find(key);
+                return it != body.end() && it->is_string() ? utf8ToGbk(it->get<std::string>())
+                                                           : std::string();
+            };
+            auto view = body.find("view");
+            ViewDocument document(view != body.end() ? *view : json::object());
+            bool result = false;
+            {
+                std::lock_guard<std::mutex> guard(mutex_);
+                try {
+                    result = dispatcher_.userBeans(document, text("page"), text("bean"),
+                                                   text("method"), text("param"));
+                } catch (const std::exception& e) {
+                    std::cerr << "qz: " << text("bean") << "." << text("method")
+                              << " failed: " << gbkToUtf8(e.what()) << "\n";
+                    result = false;
+                }
+            }
+            sendJson(res, {{"result", result}, {"writes", document.writes()}});
+        } else if (name == "~host/beforePost") {
+            json body = json::parse(req.body, nullptr, false);
+            std::lock_guard<std::mutex> guard(mutex_);
+            postedView_ = body.is_object() && body.contains("view") ? body["view"] : json();
+            sendJson(res, json::object());
+        } else if (name == "~host/closeWindow") {
+            sendJson(res, json::object());
+            if (onClose_) onClose_();
+        } else if (name == "~host/help") {
+            openHelp(programFolder_);
+            sendJson(res, json::object());
+        } else if (name == "~host/upload") {
+            std::string path =
+                saveUpload(percentDecode(req.get_header_value("X-File-Name")), req.body);
+            if (path.empty()) {
+                res.status = 500;
+                return;
+            }
+            sendJson(res, {{"path", path}});
+        } else if (name.rfind("~host/", 0) == 0) {
+            res.status = 404;
+        } else {
+            // A form posted to a page: capture the posting page's fields, then serve the page.
+            {
+                std::lock_guard<std::mutex> guard(mutex_);
+                ViewDocument document(postedView_.is_object() ? postedView_ : json::object());
+                postedView_ = json();
+                dispatcher_.capturePostedForm(document, req.body);
+            }
+            serve(name, res);
+        }
+    });
+}
+
+std::string PageServer::saveUpload(const std::string& fileNameUtf8, const std::string& bytes) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (uploadFolder_.empty()) {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
+                              "/qz-upload-XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr) return "";
+        uploadFolder_ = pattern;  // mode 0700: private to this user
+    }
+    std::string name = fileNameUtf8.substr(fileNameUtf8.find_last_of("/\\") == std::string::npos
+                                               ? 0
+                                               : fileNameUtf8.find_last_of("/\\") + 1);
+    if (name.empty() || name == "." || name == "..") name = "upload";
+    // One folder per upload keeps the chosen file's own name.
+    std::string folder = uploadFolder_ + "/" + std::to_string(++uploadCount_);
+    if (::mkdir(folder.c_str(), 0700) != 0) return "";
+    std::string path = folder + "/" + name;
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    return out ? path : "";
+}
+
+bool startDetached(const std::vector<std::string>& argv) {
+    if (argv.empty()) return false;
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) return false;
+    int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    pid_t child = ::fork();
+    if (child < 0) {
+        ::close(report[0]);
+        ::close(report[1]);
+        if (devNull >= 0) ::close(devNull);
+        return false;
+    }
+    if (child == 0) {
+        // Intermediate child: a new session, then the program in a grandchild, so that
+        // nobody has to wait for it. Only async-signal-safe calls here.
+        ::setsid();
+        pid_t grandchild = ::fork();
+        if (grandchild != 0) ::_exit(grandchild < 0 ? 1 : 0);
+        if (devNull >= 0) {
+            ::dup2(devNull, 0);
+            ::dup2(devNull, 1);
+        }
+        ::execvp(args[0], args.data());
+        int error = errno;
+        ssize_t ignored = ::write(report[1], &error, sizeof error);
+        (void)ignored;
+        ::_exit(127);
+    }
+    ::close(report[1]);
+    if (devNull >= 0) ::close(devNull);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    int error = 0;
+    ssize_t n = ::read(report[0], &error, sizeof error);  // 0 bytes: the exec succeeded
+    ::close(report[0]);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && n == 0;
+}
+
+bool openHelp(const std::string& programFolder) {
+    struct stat st {};
+    std::string file = programFolder + "/help.chm";
+    if (::stat(file.c_str(), &st) != 0) {
+        file = programFolder + "/help/index.htm";
+        if (::stat(file.c_str(), &st) != 0) return false;
+    }
+    return startDetached({"xdg-open", file});
+}

@@ -1,0 +1,69 @@
+#pragma once
+// The program's own page server on 127.0.0.1: serves the compiled-in pages under a secret
+// path prefix and carries the bridge calls of the host script to the dispatcher.
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "beans/dispatcher.h"
+
+class SQLTools;
+namespace httplib {
+class Server;
+}
+
+class PageServer {
+public:
+    // `onClose` runs (on a server thread) when a page calls closeWindow.
+    PageServer(SQLTools& session, std::string programFolder, std::function<void()> onClose);
+    ~PageServer();
+    PageServer(const PageServer&) = delete;
+    PageServer& operator=(const PageServer&) = delete;
+
+    // Binds 127.0.0.1:port (0: a port the system picks) and serves from a thread of its own.
+    // False when the port cannot be bound.
+    bool start(int port);
+    // Stops serving and waits for the server's threads.
+    void stop();
+
+    int port() const { return port_; }
+    const std::string& token() const { return token_; }
+    // http://127.0.0.1:PORT/TOKEN/ + page
+    std::string url(const std::string& page) const;
+
+    // The page's bytes as served (GBK); empty when there is no such resource.
+    static std::string pageWithHostScript(const std::string& html);
+
+    // Dispatcher and the field maps; use only while holding lock().
+    BeanDispatcher& dispatcher() { return dispatcher_; }
+    std::mutex& lock() { return mutex_; }
+
+private:
+    void install();
+    std::string saveUpload(const std::string& fileNameUtf8, const std::string& bytes);
+
+    SQLTools& session_;
+    std::string programFolder_;
+    std::function<void()> onClose_;
+    std::string token_;
+    int port_ = 0;
+    std::unique_ptr<httplib::Server> server_;
+    std::thread thread_;
+
+    std::mutex mutex_;  // one bean call at a time: dispatcher, maps and the session
+    BeanDispatcher dispatcher_;
+    nlohmann::json postedView_;  // the View sent by beforePost, for the next form post
+    std::string uploadFolder_;
+    unsigned uploadCount_ = 0;
+};
+
+// Opens help.chm of the folder when it exists, else the folder's help/index.htm, with the
+// desktop's opener, detached. False when there is nothing to open or nothing could start.
+bool openHelp(const std::string& programFolder);
+// Starts `argv` detached from this process (no waiting, no zombie); false when it cannot run.
+bool startDetached(const std::vector<std::string>& argv);
