@@ -1,0 +1,16 @@
+#pragma once
+// Rules shared by every writer of ledger lines: the audit lock of a booking period
+// and the balances derived from the entered amounts.
+#include <string>
+
+#include "db/text_types.h"
+
+class SQLTools;
+
+// True when the greatest SH of the period's lines is "是" (the period is audited).
+bool isPeriodLocked(SQLTools& session, const std::string& year, const std::string& month,
+                    const std::string& book, const std::string& side);
+
+// QMYE = SNYE + XZYFK - XZFK; SFJE = XZFK, less the discount FKZL in percent when it
+// is not 0. Both written with formatAmount; the entered amounts stay as typed.
+void deriveBalances(FieldMap& fields);
