@@ -35,7 +35,8 @@ void* openClientLibrary() {
 template <class Function>
 void resolve(void* library, const char* name, Function& target) {
     void* symbol = dlsym(library, name);
-    if (!symbol) throw LogicException("GDS:gds()", std::string("Entry-point ") + name + " not found");
+    if (!symbol)
+        throw LogicException("GDS:gds()", std::string("Entry-point ") + name + " not found");
     target = reinterpret_cast<Function>(symbol);
 }
 

@@ -4,36 +4,36 @@
 
 namespace FBAL {
 
-#define FBAL_ENTRY_POINTS(X)      \
-    X(isc_attach_database)        \
-    X(isc_create_database)        \
-    X(isc_detach_database)        \
-    X(isc_database_info)          \
-    X(isc_start_transaction)      \
-    X(isc_commit_transaction)     \
-    X(isc_commit_retaining)       \
-    X(isc_rollback_transaction)   \
+#define FBAL_ENTRY_POINTS(X)       \
+    X(isc_attach_database)         \
+    X(isc_create_database)         \
+    X(isc_detach_database)         \
+    X(isc_database_info)           \
+    X(isc_start_transaction)       \
+    X(isc_commit_transaction)      \
+    X(isc_commit_retaining)        \
+    X(isc_rollback_transaction)    \
     X(isc_dsql_allocate_statement) \
-    X(isc_dsql_prepare)           \
-    X(isc_dsql_describe)          \
-    X(isc_dsql_describe_bind)     \
-    X(isc_dsql_sql_info)          \
-    X(isc_dsql_execute)           \
-    X(isc_dsql_execute2)          \
-    X(isc_dsql_fetch)             \
-    X(isc_dsql_free_statement)    \
-    X(isc_create_blob2)           \
-    X(isc_open_blob2)             \
-    X(isc_get_segment)            \
-    X(isc_put_segment)            \
-    X(isc_close_blob)             \
-    X(isc_cancel_blob)            \
-    X(isc_service_attach)         \
-    X(isc_service_detach)         \
-    X(isc_service_start)          \
-    X(isc_service_query)          \
-    X(isc_sqlcode)                \
-    X(isc_sql_interprete)         \
+    X(isc_dsql_prepare)            \
+    X(isc_dsql_describe)           \
+    X(isc_dsql_describe_bind)      \
+    X(isc_dsql_sql_info)           \
+    X(isc_dsql_execute)            \
+    X(isc_dsql_execute2)           \
+    X(isc_dsql_fetch)              \
+    X(isc_dsql_free_statement)     \
+    X(isc_create_blob2)            \
+    X(isc_open_blob2)              \
+    X(isc_get_segment)             \
+    X(isc_put_segment)             \
+    X(isc_close_blob)              \
+    X(isc_cancel_blob)             \
+    X(isc_service_attach)          \
+    X(isc_service_detach)          \
+    X(isc_service_start)           \
+    X(isc_service_query)           \
+    X(isc_sqlcode)                 \
+    X(isc_sql_interprete)          \
     X(fb_interpret)
 
 struct ClientLibrary {

@@ -8,7 +8,7 @@ namespace FBAL {
 namespace {
 
 class DatabaseImpl : public Counted<IDatabase> {
-public:
+  public:
     DatabaseImpl(std::string server, std::string file, std::string user, std::string password,
                  std::string role, std::string charset, std::string params)
         : server_(std::move(server)),
@@ -62,7 +62,7 @@ public:
     const std::string& DatabaseName() const override { return file_; }
     isc_db_handle* Handle() override { return &handle_; }
 
-private:
+  private:
     void readInfo() {
         const ISC_SCHAR items[] = {isc_info_ods_version, isc_info_db_sql_dialect, isc_info_end};
         ISC_SCHAR answer[64];
@@ -74,9 +74,9 @@ private:
             if (info.item() == isc_info_db_sql_dialect) dialect_ = info.integer();
         }
         if (ods_ < 10) {
-            throw LogicException("Database::Connect",
-                                 "Unsupported Server : wrong ODS version (" +
-                                     std::to_string(ods_) + "), at least '10' required.");
+            throw LogicException("Database::Connect", "Unsupported Server : wrong ODS version (" +
+                                                          std::to_string(ods_) +
+                                                          "), at least '10' required.");
         }
         if (dialect_ != 1 && dialect_ != 3)
             throw LogicException("Database::Connect", "Dialect 1 or 3 required");

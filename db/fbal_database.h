@@ -9,7 +9,7 @@
 namespace FBAL {
 
 class IDatabase {
-public:
+  public:
     virtual void Connect() = 0;
     virtual void Disconnect() = 0;
     virtual void AddRef() = 0;
@@ -21,7 +21,7 @@ public:
     virtual const std::string& DatabaseName() const = 0;
     virtual isc_db_handle* Handle() = 0;
 
-protected:
+  protected:
     virtual ~IDatabase() = default;
 };
 using Database = Ref<IDatabase>;

@@ -5,10 +5,10 @@
 namespace FBAL {
 namespace {
 
-constexpr int kFirstDay = Date::NoDate + 1;   // 0001-01-01
-constexpr int kLastDay = 2958464;              // 9999-12-31
-constexpr int kUnixEpochDay = 25568;          // 1970-01-01
-constexpr int kIscDateOffset = 15019;         // ISC_DATE counts from 1858-11-17
+constexpr int kFirstDay = Date::NoDate + 1;  // 0001-01-01
+constexpr int kLastDay = 2958464;            // 9999-12-31
+constexpr int kUnixEpochDay = 25568;         // 1970-01-01
+constexpr int kIscDateOffset = 15019;        // ISC_DATE counts from 1858-11-17
 
 // Days since 1970-01-01 of a proleptic Gregorian date.
 int daysFromCivil(int year, int month, int day) {
@@ -23,8 +23,8 @@ int daysFromCivil(int year, int month, int day) {
 }  // namespace
 
 Date::Date(int year, int month, int day) {
-    const bool plausible = year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 &&
-                           day <= 31;
+    const bool plausible =
+        year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 && day <= 31;
     if (plausible) {
         day_ = daysFromCivil(year, month, day) + kUnixEpochDay;
         const Civil back = civil();
@@ -34,7 +34,9 @@ Date::Date(int year, int month, int day) {
     throw LogicException("Date::Date", "Out of range");
 }
 
-bool Date::IsValid() const { return day_ >= kFirstDay && day_ <= kLastDay; }
+bool Date::IsValid() const {
+    return day_ >= kFirstDay && day_ <= kLastDay;
+}
 
 Date::Civil Date::civil() const {
     const int z = day_ - kUnixEpochDay + 719468;
@@ -63,7 +65,9 @@ int Date::Day() const {
     return civil().day;
 }
 
-Date Date::FromIsc(ISC_DATE value) { return Date(static_cast<int>(value) - kIscDateOffset); }
+Date Date::FromIsc(ISC_DATE value) {
+    return Date(static_cast<int>(value) - kIscDateOffset);
+}
 
 ISC_DATE Date::ToIsc() const {
     if (!IsValid()) throw LogicException("Date::ToIsc", "Out of range");

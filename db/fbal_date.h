@@ -5,7 +5,7 @@
 namespace FBAL {
 
 class Date {
-public:
+  public:
     static constexpr int NoDate = -693595;  // one below the first valid day
 
     Date() = default;
@@ -22,7 +22,7 @@ public:
     static Date FromIsc(ISC_DATE value);
     ISC_DATE ToIsc() const;
 
-private:
+  private:
     struct Civil {
         int year, month, day;
     };

@@ -6,7 +6,7 @@ namespace FBAL {
 
 template <class T>
 class Ref {
-public:
+  public:
     Ref() = default;
     // Adopts the one reference a creation function hands out.
     explicit Ref(T* object) : object_(object) {}
@@ -28,20 +28,20 @@ public:
     T& operator*() const { return *object_; }
     explicit operator bool() const { return object_ != nullptr; }
 
-private:
+  private:
     T* object_ = nullptr;
 };
 
 // AddRef/Release for an implementation of interface I; deleted at the last Release.
 template <class I>
 class Counted : public I {
-public:
+  public:
     void AddRef() override { ++count_; }
     void Release() override {
         if (--count_ == 0) delete this;
     }
 
-private:
+  private:
     int count_ = 1;
 };
 

@@ -31,7 +31,8 @@ void ParameterBlock::addLongInteger(char tag, int value) {
 
 int littleEndian(const char* bytes, int length) {
     unsigned value = 0;
-    for (int i = length - 1; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes[i]);
+    for (int i = length - 1; i >= 0; --i)
+        value = (value << 8) | static_cast<unsigned char>(bytes[i]);
     if (length == 2) return static_cast<short>(value);
     return static_cast<int>(value);
 }
@@ -47,6 +48,8 @@ bool InfoReader::next() {
     return true;
 }
 
-int InfoReader::integer() const { return littleEndian(value_, length_ > 4 ? 4 : length_); }
+int InfoReader::integer() const {
+    return littleEndian(value_, length_ > 4 ? 4 : length_);
+}
 
 }  // namespace FBAL

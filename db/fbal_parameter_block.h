@@ -9,34 +9,34 @@ namespace FBAL {
 // Items with one-byte lengths (database and transaction parameter blocks, service
 // attachment). Service requests use the two- and four-byte forms.
 class ParameterBlock {
-public:
+  public:
     ParameterBlock() = default;
     explicit ParameterBlock(char version) { bytes_ += version; }
 
     void addTag(char tag) { bytes_ += tag; }
     void addText(char tag, const std::string& text);
-    void addInteger(char tag, int value);       // length 4, little-endian
+    void addInteger(char tag, int value);                 // length 4, little-endian
     void addLongText(char tag, const std::string& text);  // two-byte length
-    void addLongInteger(char tag, int value);   // no length, four bytes
+    void addLongInteger(char tag, int value);             // no length, four bytes
 
     const char* data() const { return bytes_.data(); }
     short length() const { return static_cast<short>(bytes_.size()); }
 
-private:
+  private:
     void addLittleEndian(unsigned value, int bytes);
     std::string bytes_;
 };
 
 // Walks an information answer: item byte, two-byte length, value.
 class InfoReader {
-public:
+  public:
     InfoReader(const char* buffer, size_t size) : cursor_(buffer), end_(buffer + size) {}
     bool next();
     int item() const { return item_; }
     int integer() const;
     std::string text() const { return std::string(value_, static_cast<size_t>(length_)); }
 
-private:
+  private:
     const char* cursor_;
     const char* end_;
     int item_ = 0;

@@ -32,7 +32,8 @@ size_t valueSize(const XSQLVAR& var) {
 void SqlRow::bind() {
     const int n = count();
     size_t total = 0;
-    for (int i = 0; i < n; ++i) total += (valueSize(var(i)) + kAlignment - 1) / kAlignment * kAlignment;
+    for (int i = 0; i < n; ++i)
+        total += (valueSize(var(i)) + kAlignment - 1) / kAlignment * kAlignment;
     data_.assign(total, 0);
     nulls_.assign(static_cast<size_t>(n), 0);
     size_t offset = 0;

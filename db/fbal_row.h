@@ -9,7 +9,7 @@
 namespace FBAL {
 
 class SqlRow {
-public:
+  public:
     explicit SqlRow(int capacity);
 
     XSQLDA* descriptor() { return descriptor_.get(); }
@@ -23,7 +23,7 @@ public:
     int count() const { return descriptor_->sqld; }
     XSQLVAR& var(int index) { return descriptor_->sqlvar[index]; }
 
-private:
+  private:
     static XSQLDA* allocate(int capacity);
     void setDefault(XSQLVAR& var);
 

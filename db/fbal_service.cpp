@@ -39,7 +39,7 @@ bool isErrorLine(const std::string& line) {
 }
 
 class ServiceImpl : public Counted<IService> {
-public:
+  public:
     ServiceImpl(std::string server, std::string user, std::string password)
         : server_(std::move(server)), user_(std::move(user)), password_(std::move(password)) {}
     ~ServiceImpl() override {
@@ -112,7 +112,7 @@ public:
     bool Connected() const override { return handle_ != 0; }
     const std::vector<std::string>& Output() const override { return output_; }
 
-private:
+  private:
     struct Answer {
         std::string line;
         bool timedOut = false;
@@ -128,8 +128,8 @@ private:
         output_.clear();
         failed_ = false;
         ISC_STATUS_ARRAY status;
-        gds().isc_service_start(status, &handle_, nullptr, static_cast<unsigned short>(request.length()),
-                                request.data());
+        gds().isc_service_start(status, &handle_, nullptr,
+                                static_cast<unsigned short>(request.length()), request.data());
         ThrowOnError(status, context, "isc_service_start failed");
     }
 
@@ -140,10 +140,12 @@ private:
         char buffer[4096];
         ISC_STATUS_ARRAY status;
         Answer answer;
-        gds().isc_service_query(status, &handle_, nullptr, static_cast<unsigned short>(send.length()),
-                                send.data(), sizeof items, items, sizeof buffer, buffer);
+        gds().isc_service_query(status, &handle_, nullptr,
+                                static_cast<unsigned short>(send.length()), send.data(),
+                                sizeof items, items, sizeof buffer, buffer);
         if (Failed(status)) {
-            output_.push_back(SQLException("Service::Wait", "isc_service_query failed", status).FullText());
+            output_.push_back(
+                SQLException("Service::Wait", "isc_service_query failed", status).FullText());
             answer.failed = true;
             return answer;
         }

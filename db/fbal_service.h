@@ -24,7 +24,7 @@ enum BRF {
 };
 
 class IService {
-public:
+  public:
     virtual void Connect() = 0;
     virtual void Disconnect() = 0;
     virtual void Backup(const std::string& database, const std::string& backupFile,
@@ -41,7 +41,7 @@ public:
     // Output lines of the last task, in order.
     virtual const std::vector<std::string>& Output() const = 0;
 
-protected:
+  protected:
     virtual ~IService() = default;
 };
 using Service = Ref<IService>;

@@ -18,7 +18,7 @@ constexpr int kInitialColumns = 40;
 constexpr int kInitialParameters = 8;
 
 class StatementImpl : public Counted<IStatement> {
-public:
+  public:
     StatementImpl(Database db, Transaction tr)
         : db_(std::move(db)), tr_(std::move(tr)), out_(kInitialColumns), in_(kInitialParameters) {}
     ~StatementImpl() override { Close(); }
@@ -56,7 +56,8 @@ public:
     }
 
     void Execute() override {
-        if (!prepared_) throw LogicException("Statement::Execute", "No statement has been prepared.");
+        if (!prepared_)
+            throw LogicException("Statement::Execute", "No statement has been prepared.");
         if (std::find(parameterSet_.begin(), parameterSet_.end(), false) != parameterSet_.end())
             throw LogicException("Statement::Execute", "All parameters must be specified.");
         requireReady("Statement::Execute");
@@ -72,7 +73,8 @@ public:
         }
         gds().isc_dsql_execute(status, tr_->Handle(), &handle_, SQLDA_VERSION1, in);
         ThrowOnError(status, "Statement::Execute", "isc_dsql_execute failed");
-        cursorOpen_ = type_ == isc_info_sql_stmt_select || type_ == isc_info_sql_stmt_select_for_upd;
+        cursorOpen_ =
+            type_ == isc_info_sql_stmt_select || type_ == isc_info_sql_stmt_select_for_upd;
         exhausted_ = false;
     }
 
@@ -139,7 +141,8 @@ public:
     bool Get(int column, std::string& value) override {
         return read(column, [&](const XSQLVAR& var) {
             if ((var.sqltype & ~1) == SQL_BLOB)
-                value = ReadBlob(db_->Handle(), tr_->Handle(), *reinterpret_cast<ISC_QUAD*>(var.sqldata));
+                value = ReadBlob(db_->Handle(), tr_->Handle(),
+                                 *reinterpret_cast<ISC_QUAD*>(var.sqldata));
             else
                 value = TextValue(var);
         });
@@ -152,11 +155,13 @@ public:
     int ColumnType(int column) override {
         return ColumnTypeNumber(result(column, "Statement::ColumnType"));
     }
-    int ColumnScale(int column) override { return ScaleOf(result(column, "Statement::ColumnScale")); }
+    int ColumnScale(int column) override {
+        return ScaleOf(result(column, "Statement::ColumnScale"));
+    }
     int Columns() override { return prepared_ ? out_.count() : 0; }
     int Parameters() override { return prepared_ ? in_.count() : 0; }
 
-private:
+  private:
     void requireReady(const char* context) {
         if (!db_) throw LogicException(context, "An IDatabase must be attached.");
         if (!db_->Connected()) throw LogicException(context, "IDatabase must be connected.");

@@ -2,8 +2,8 @@
 // A DSQL statement with its result row and its parameters. Columns count from 1.
 #include <string>
 
-#include "db/fbal_date.h"
 #include "db/fbal_database.h"
+#include "db/fbal_date.h"
 #include "db/fbal_transaction.h"
 
 namespace FBAL {
@@ -24,7 +24,7 @@ enum SDT {
 };
 
 class IStatement {
-public:
+  public:
     virtual void Prepare(const std::string& sql) = 0;
     virtual void Execute(const std::string& sql) = 0;
     virtual void Execute() = 0;
@@ -38,16 +38,16 @@ public:
     virtual bool Get(int column, int& value) = 0;
     virtual bool Get(int column, Date& value) = 0;
     virtual bool Get(int column, std::string& value) = 0;  // a BLOB is read whole
-    virtual std::string ColumnName(int column) = 0;       // underlying field, not alias
-    virtual int ColumnType(int column) = 0;               // SDT numbers
-    virtual int ColumnScale(int column) = 0;              // decimals of a scaled numeric
+    virtual std::string ColumnName(int column) = 0;        // underlying field, not alias
+    virtual int ColumnType(int column) = 0;                // SDT numbers
+    virtual int ColumnScale(int column) = 0;               // decimals of a scaled numeric
     virtual int Columns() = 0;
     virtual void AddRef() = 0;
     virtual void Release() = 0;
 
     virtual int Parameters() = 0;
 
-protected:
+  protected:
     virtual ~IStatement() = default;
 };
 using Statement = Ref<IStatement>;

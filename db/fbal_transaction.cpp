@@ -35,7 +35,7 @@ ParameterBlock transactionBlock(TAM access, TIL isolation, TLR lockResolution, i
 }
 
 class TransactionImpl : public Counted<ITransaction> {
-public:
+  public:
     TransactionImpl(Database db, ParameterBlock tpb) : db_(std::move(db)), tpb_(std::move(tpb)) {}
 
     ~TransactionImpl() override {
@@ -80,7 +80,7 @@ public:
     bool Started() const override { return handle_ != 0; }
     isc_tr_handle* Handle() override { return &handle_; }
 
-private:
+  private:
     void requireStarted(const char* context) const {
         if (!Started()) throw LogicException(context, "Transaction is not started.");
     }
@@ -92,8 +92,8 @@ private:
 
 }  // namespace
 
-Transaction TransactionFactory(const Database& db, TAM access, TIL isolation,
-                               TLR lockResolution, int flags) {
+Transaction TransactionFactory(const Database& db, TAM access, TIL isolation, TLR lockResolution,
+                               int flags) {
     return Transaction(
         new TransactionImpl(db, transactionBlock(access, isolation, lockResolution, flags)));
 }

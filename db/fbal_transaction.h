@@ -12,7 +12,7 @@ enum TLR { lrWait, lrNoWait };
 enum TFF { tfIgnoreLimbo = 0x1, tfAutoCommit = 0x2, tfNoAutoUndo = 0x4 };
 
 class ITransaction {
-public:
+  public:
     virtual void Start() = 0;
     virtual void Commit() = 0;
     virtual void Rollback() = 0;
@@ -23,7 +23,7 @@ public:
     virtual bool Started() const = 0;
     virtual isc_tr_handle* Handle() = 0;
 
-protected:
+  protected:
     virtual ~ITransaction() = default;
 };
 using Transaction = Ref<ITransaction>;

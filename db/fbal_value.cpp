@@ -12,7 +12,9 @@ namespace {
 
 const char kContext[] = "Statement::Get";
 
-int baseType(const XSQLVAR& var) { return var.sqltype & ~1; }
+int baseType(const XSQLVAR& var) {
+    return var.sqltype & ~1;
+}
 
 template <class T>
 T read(const XSQLVAR& var) {
@@ -40,7 +42,7 @@ ISC_INT64 rawInteger(const XSQLVAR& var) {
 
 std::string scaledText(ISC_INT64 raw, int scale) {
     std::string digits = std::to_string(raw < 0 ? -static_cast<unsigned long long>(raw)
-                                                 : static_cast<unsigned long long>(raw));
+                                                : static_cast<unsigned long long>(raw));
     if (scale > 0) {
         if (digits.size() <= static_cast<size_t>(scale))
             digits.insert(0, static_cast<size_t>(scale) + 1 - digits.size(), '0');
@@ -68,25 +70,40 @@ std::string timeText(ISC_TIME time) {
 
 int ColumnTypeNumber(const XSQLVAR& var) {
     switch (baseType(var)) {
-        case SQL_ARRAY: return sdArray;
-        case SQL_BLOB: return sdBlob;
-        case SQL_TYPE_DATE: return sdDate;
-        case SQL_TYPE_TIME: return sdTime;
-        case SQL_TIMESTAMP: return sdTimestamp;
+        case SQL_ARRAY:
+            return sdArray;
+        case SQL_BLOB:
+            return sdBlob;
+        case SQL_TYPE_DATE:
+            return sdDate;
+        case SQL_TYPE_TIME:
+            return sdTime;
+        case SQL_TIMESTAMP:
+            return sdTimestamp;
         case SQL_TEXT:
-        case SQL_VARYING: return sdString;
+        case SQL_VARYING:
+            return sdString;
         case SQL_SHORT:
-        case SQL_BOOLEAN: return sdSmallint;
-        case SQL_LONG: return sdInteger;
-        case SQL_INT64: return sdLargeint;
-        case SQL_FLOAT: return sdFloat;
-        default: return sdDouble;
+        case SQL_BOOLEAN:
+            return sdSmallint;
+        case SQL_LONG:
+            return sdInteger;
+        case SQL_INT64:
+            return sdLargeint;
+        case SQL_FLOAT:
+            return sdFloat;
+        default:
+            return sdDouble;
     }
 }
 
-int ScaleOf(const XSQLVAR& var) { return isIntegerKind(baseType(var)) ? -var.sqlscale : 0; }
+int ScaleOf(const XSQLVAR& var) {
+    return isIntegerKind(baseType(var)) ? -var.sqlscale : 0;
+}
 
-bool IsNullValue(const XSQLVAR& var) { return (var.sqltype & 1) && *var.sqlind < 0; }
+bool IsNullValue(const XSQLVAR& var) {
+    return (var.sqltype & 1) && *var.sqlind < 0;
+}
 
 double DoubleValue(const XSQLVAR& var) {
     const int type = baseType(var);

@@ -116,10 +116,9 @@ namespace {
 // unless the call commits, and the statement is always closed: no call leaves an
 // open transaction behind.
 class Call {
-public:
+  public:
     // The session's transaction and statement are replaced, the old ones released.
-    Call(const FBAL::Database& database, FBAL::Transaction& transaction,
-         FBAL::Statement& statement)
+    Call(const FBAL::Database& database, FBAL::Transaction& transaction, FBAL::Statement& statement)
         : transaction_(transaction), statement_(statement) {
         statement_.clear();
         transaction_ =
@@ -146,7 +145,7 @@ public:
         statement_->Close();
     }
 
-private:
+  private:
     FBAL::Transaction& transaction_;
     FBAL::Statement& statement_;
     bool committed_ = false;
@@ -167,11 +166,17 @@ SQLTools::~SQLTools() {
     state_->database.clear();  // the last reference disconnects
 }
 
-const std::string& SQLTools::programFolder() const { return state_->programFolder; }
+const std::string& SQLTools::programFolder() const {
+    return state_->programFolder;
+}
 
-std::string SQLTools::databasePath() const { return state_->programFolder + kDatabaseFile; }
+std::string SQLTools::databasePath() const {
+    return state_->programFolder + kDatabaseFile;
+}
 
-Log& SQLTools::log() { return state_->log; }
+Log& SQLTools::log() {
+    return state_->log;
+}
 
 void SQLTools::detach() {
     state_->statement.clear();
@@ -188,7 +193,9 @@ void SQLTools::attach() {
     state_->database = std::move(database);
 }
 
-bool SQLTools::attached() const { return state_->database && state_->database->Connected(); }
+bool SQLTools::attached() const {
+    return state_->database && state_->database->Connected();
+}
 
 std::string SQLTools::queryValue(const std::string& sql) {
     std::string value;

@@ -44,7 +44,8 @@ std::string decipherTreeText(const std::string& letters) {
     plain.reserve(letters.size() / 2);
     std::uint16_t key = kStartKey;
     for (size_t i = 0; i + 1 < letters.size(); i += 2) {
-        const unsigned cipher = static_cast<unsigned>((letters[i] - 'A') * 26 + (letters[i + 1] - 'A')) & 0xffu;
+        const unsigned cipher =
+            static_cast<unsigned>((letters[i] - 'A') * 26 + (letters[i + 1] - 'A')) & 0xffu;
         plain += static_cast<char>(cipher ^ (key >> 8));
         key = nextKey(key, cipher);
     }

@@ -30,7 +30,9 @@ std::string logFolder() {
 }
 
 // Messages that the desktop program would show in a box go to standard error.
-void tellUser(const std::string& gbkText) { std::cerr << gbkToUtf8(gbkText) << std::endl; }
+void tellUser(const std::string& gbkText) {
+    std::cerr << gbkToUtf8(gbkText) << std::endl;
+}
 
 bool prepareFile() {
     const std::string path = Log::filePath();
@@ -64,7 +66,9 @@ void append(const std::string& gbkEntry) {
 
 }  // namespace
 
-std::string Log::filePath() { return logFolder() + "/" + gbkToUtf8("系统调试信息.txt"); }
+std::string Log::filePath() {
+    return logFolder() + "/" + gbkToUtf8("系统调试信息.txt");
+}
 
 void Log::write(const std::string& title, const std::string& content) {
     ++count_;

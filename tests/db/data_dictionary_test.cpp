@@ -1,6 +1,7 @@
+#include "db/data_dictionary.h"
+
 #include <gtest/gtest.h>
 
-#include "db/data_dictionary.h"
 #include "db/sql_tools.h"
 #include "tests/support/temp_program_folder.h"
 
@@ -18,14 +19,15 @@ TEST(InsertSql, BuildsFromTypesInKeyOrder) {
         {{{"D", "2014-3-7T00"}}, "insert into T (D) values ('2014-3-7')"},
         {{{"D", "14-3-7T00"}}, "insert into T (D) values ('14-3-7T00')"},  // not longer than 10
         {{{"B", "o'k"}}, "insert into T (B) values ('o''k')"},
-        {{{"A", "1);delete from B_LB5;--"}}, "insert into T (A) values ('1);delete from B_LB5;--')"},
+        {{{"A", "1);delete from B_LB5;--"}},
+         "insert into T (A) values ('1);delete from B_LB5;--')"},
         {{{"A", "1,000.00"}}, "insert into T (A) values ('1,000.00')"},
     };
     for (const Case& c : cases) EXPECT_EQ(insertSql(types, "T", c.fields), c.expected);
 }
 
 class Dictionary : public ::testing::Test {
-protected:
+  protected:
     TempProgramFolder folder;
     std::unique_ptr<SQLTools> session = folder.openSession();
 };
@@ -46,9 +48,9 @@ TEST_F(Dictionary, CaptionsAndTypesOfBothCaptionSets) {
 }
 
 TEST_F(Dictionary, InsertedLineReadsBackIntact) {
-    const FieldMap fields = {{"DM", "DM-1"}, {"BZ", "It's 甲's \"note\""}, {"HTJE", "-12.5"},
-                             {"FKRQ", "2014-03-07T00:00:00.000"}, {"LB9", "乙'公司"},
-                             {"IGNORED", "x"}};
+    const FieldMap fields = {{"DM", "DM-1"},     {"BZ", "It's 甲's \"note\""},
+                             {"HTJE", "-12.5"},  {"FKRQ", "2014-03-07T00:00:00.000"},
+                             {"LB9", "乙'公司"}, {"IGNORED", "x"}};
     ASSERT_TRUE(session->executeSql(insertSql(*session, "B_CYFKB", fields)));
     EXPECT_EQ(session->queryRowText("select bz, htje, fkrq, lb9 from B_CYFKB", ",FKRQ,"),
               "It's 甲's \"note\"|-12.50|2014-3-7|乙'公司");

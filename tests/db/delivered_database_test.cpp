@@ -1,9 +1,10 @@
+#include "db/delivered_database.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <stdexcept>
 
-#include "db/delivered_database.h"
 #include "db/sql_tools.h"
 #include "db/tree_cipher.h"
 #include "tests/support/temp_program_folder.h"
@@ -17,7 +18,7 @@ size_t occurrences(const std::string& text, const std::string& part) {
 }
 
 class Delivered : public ::testing::Test {
-protected:
+  protected:
     TempProgramFolder folder;
     std::unique_ptr<SQLTools> session = folder.openSession();
 };

@@ -8,7 +8,7 @@
 namespace {
 
 class FbalStatement : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         db = FBAL::DatabaseFactory("", folder.path() + "/qz.fdb", "SYSDBA", "tulmarisk");
         db->Connect();
@@ -41,10 +41,10 @@ TEST_F(FbalStatement, DescribesColumnsByUnderlyingNameTypeAndScale) {
         int scale;
     };
     const Expected expected[] = {
-        {"DM", FBAL::sdString, 0},      {"HTJE", FBAL::sdLargeint, 2},
-        {"FKRQ", FBAL::sdDate, 0},      {"CAST", FBAL::sdInteger, 0},
-        {"CAST", FBAL::sdSmallint, 0},  {"CAST", FBAL::sdLargeint, 0},
-        {"CAST", FBAL::sdDouble, 0},    {"CAST", FBAL::sdFloat, 0},
+        {"DM", FBAL::sdString, 0},         {"HTJE", FBAL::sdLargeint, 2},
+        {"FKRQ", FBAL::sdDate, 0},         {"CAST", FBAL::sdInteger, 0},
+        {"CAST", FBAL::sdSmallint, 0},     {"CAST", FBAL::sdLargeint, 0},
+        {"CAST", FBAL::sdDouble, 0},       {"CAST", FBAL::sdFloat, 0},
         {"CURRENT_TIME", FBAL::sdTime, 0}, {"CURRENT_TIMESTAMP", FBAL::sdTimestamp, 0},
     };
     ASSERT_EQ(st->Columns(), 10);
@@ -137,8 +137,9 @@ TEST_F(FbalStatement, EngineErrorGivesTheFullText) {
             "\n"
             "SQL Message : -803\n";
         EXPECT_EQ(text.substr(0, head.size()), head);
-        const auto engine = text.find("\n\nEngine Code    : 335544665\nEngine Message :\n"
-                                      "violation of PRIMARY or UNIQUE KEY constraint");
+        const auto engine = text.find(
+            "\n\nEngine Code    : 335544665\nEngine Message :\n"
+            "violation of PRIMARY or UNIQUE KEY constraint");
         EXPECT_NE(engine, std::string::npos) << text;
         EXPECT_NE(text.find("on table \"B_LB6\"\n"), std::string::npos) << text;
         EXPECT_EQ(text.back(), '\n');
@@ -180,7 +181,10 @@ TEST(FbalDate, DayNumbersMapToCalendarDates) {
         int year, month, day;
     };
     const Case cases[] = {
-        {-693594, 1, 1, 1}, {0, 1899, 12, 31}, {1, 1900, 1, 1}, {2958464, 9999, 12, 31},
+        {-693594, 1, 1, 1},
+        {0, 1899, 12, 31},
+        {1, 1900, 1, 1},
+        {2958464, 9999, 12, 31},
     };
     for (const Case& c : cases) {
         const FBAL::Date date(c.dayNumber);

@@ -1,3 +1,5 @@
+#include "maint/log.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -6,7 +8,6 @@
 #include <sstream>
 
 #include "db/gbk.h"
-#include "maint/log.h"
 
 namespace {
 

@@ -1,3 +1,5 @@
+#include "db/sql_tools.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,14 +9,13 @@
 
 #include "db/fbal_exception.h"
 #include "db/gbk.h"
-#include "db/sql_tools.h"
 #include "maint/log.h"
 #include "tests/support/temp_program_folder.h"
 
 namespace {
 
 class Session : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         logDir = folder.path() + "/log";
         setenv("QZ_LOG_DIR", logDir.c_str(), 1);
@@ -101,9 +102,15 @@ TEST_F(Session, QueryRowTextRules) {
         const char* expected;
     };
     const Case cases[] = {
-        {"1,234.5", "", "1234.50"},   {"0.000000", "", ""},       {"-0.001", "", "0"},
-        {"2.345", "", "2.35"},        {"-2.345", "", "-2.35"},    {"2014-3-7", "", "2014.00"},
-        {"2014-3-7", ",BZ,", "2014-3-7"}, {"abc", "", "abc"},     {"", "", ""},
+        {"1,234.5", "", "1234.50"},
+        {"0.000000", "", ""},
+        {"-0.001", "", "0"},
+        {"2.345", "", "2.35"},
+        {"-2.345", "", "-2.35"},
+        {"2014-3-7", "", "2014.00"},
+        {"2014-3-7", ",BZ,", "2014-3-7"},
+        {"abc", "", "abc"},
+        {"", "", ""},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(session->executeSql(std::string("update B_CYFKB set bz='") + c.remark + "'"));
@@ -128,7 +135,8 @@ TEST_F(Session, ExecuteBatchIsAllOrNothingWithOneLogEntry) {
                              "*** FBAL::SQLException ***\nContext: Statement::Execute\n";
     EXPECT_EQ(first.substr(0, head.size()), head);
     EXPECT_NE(first.find("Engine Code    : 335544665\n"), std::string::npos);
-    EXPECT_EQ(first.substr(first.size() - 4), "\n\n\n\n");  // content's own feed, then two empty lines
+    EXPECT_EQ(first.substr(first.size() - 4),
+              "\n\n\n\n");  // content's own feed, then two empty lines
 
     EXPECT_FALSE(session->executeBatch({"update nowhere set x=1"}));
     const std::string both = logText();
@@ -136,8 +144,8 @@ TEST_F(Session, ExecuteBatchIsAllOrNothingWithOneLogEntry) {
     const std::string second = gbkToUtf8("第 2 步：\n");
     EXPECT_EQ(both.substr(first.size(), second.size()), second);
 
-    EXPECT_TRUE(session->executeBatch({"insert into B_CYFKB (DM) values ('DM-1')",
-                                       "insert into B_CYFKB (DM) values ('DM-2')"}));
+    EXPECT_TRUE(session->executeBatch(
+        {"insert into B_CYFKB (DM) values ('DM-1')", "insert into B_CYFKB (DM) values ('DM-2')"}));
     EXPECT_EQ(lineCount(), 2);
 }
 
@@ -188,8 +196,9 @@ TEST(SplitText, Pieces) {
         TextList pieces;
     };
     const Case cases[] = {
-        {"a,b,", ',', {"a", "b,"}},  {"user|", '|', {"user|"}}, {"a,,b", ',', {"a", "", "b"}},
-        {"", ',', {}},               {"abc", ',', {"abc"}},     {",a", ',', {"", "a"}},
+        {"a,b,", ',', {"a", "b,"}},    {"user|", '|', {"user|"}},
+        {"a,,b", ',', {"a", "", "b"}}, {"", ',', {}},
+        {"abc", ',', {"abc"}},         {",a", ',', {"", "a"}},
         {"甲|乙", '|', {"甲", "乙"}},
     };
     for (const Case& c : cases) EXPECT_EQ(splitText(c.text, c.separator), c.pieces) << c.text;

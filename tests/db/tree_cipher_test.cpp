@@ -1,7 +1,8 @@
+#include "db/tree_cipher.h"
+
 #include <gtest/gtest.h>
 
 #include "db/sql_tools.h"
-#include "db/tree_cipher.h"
 #include "tests/support/temp_program_folder.h"
 
 TEST(TreeCipher, RoundTripsAsCapitalLetterPairs) {
@@ -11,7 +12,8 @@ TEST(TreeCipher, RoundTripsAsCapitalLetterPairs) {
         EXPECT_EQ(letters.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), std::string::npos);
         EXPECT_EQ(decipherTreeText(letters), plain);
     }
-    // The first byte meets the key's high byte 6352 >> 8 = 24: 'a' (97) ^ 24 = 121 = 4 * 26 + 17 = "ER".
+    // The first byte meets the key's high byte 6352 >> 8 = 24: 'a' (97) ^ 24 = 121 = 4 * 26 + 17 =
+    // "ER".
     EXPECT_EQ(encipherTreeText("abc").substr(0, 2), "ER");
 }
 

@@ -19,17 +19,15 @@ std::string makeTemporaryFolder() {
 // The delivered database is made once per test program and copied for every folder:
 // a copy of a detached file is a complete database and much quicker than a new one.
 class DeliveredTemplate {
-public:
-    DeliveredTemplate() : folder_(makeTemporaryFolder()) {
-        createDeliveredDatabase(file());
-    }
+  public:
+    DeliveredTemplate() : folder_(makeTemporaryFolder()) { createDeliveredDatabase(file()); }
     ~DeliveredTemplate() {
         std::error_code ignored;
         std::filesystem::remove_all(folder_, ignored);
     }
     std::string file() const { return folder_ + "/template.fdb"; }
 
-private:
+  private:
     std::string folder_;
 };
 
