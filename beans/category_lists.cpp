@@ -53,8 +53,10 @@ std::string LB::option3(const std::string& n) {
             "_List style='position:absolute;top:-11px; width:" + w1 +
             "px; height: 0px; left: -1px;' onChange='LB" + n +
             ".value=this.options[this.selectedIndex].value'>" + options + "</select>";
-    html += "<input name=LB" + n + " type=text value='' onpropertychange=\"showOptions(this,document.all('LB" +
-            n + "_List'));\" onMouseOver='this.select();this.focus();' style='position:absolute;top:-11px; width: " +
+    html += "<input name=LB" + n +
+            " type=text value='' onpropertychange=\"showOptions(this,document.all('LB" + n +
+            "_List'));\" onMouseOver='this.select();this.focus();' "
+            "style='position:absolute;top:-11px; width: " +
             w2 + "px; height:21px; left:-1px;'>";
     html += "</div>";
     return html;
@@ -68,8 +70,8 @@ bool LB::add(const std::string& n, const FieldMap& fields) {
 
 bool LB::del(const std::string& n, const FieldMap& fields) {
     if (!validListNumber(n)) return false;
-    return session_.executeSql("delete from b_lb" + n + " where lb=" +
-                               sqlQuote(fieldOf(fields, "LB")));
+    return session_.executeSql("delete from b_lb" + n +
+                               " where lb=" + sqlQuote(fieldOf(fields, "LB")));
 }
 
 bool LB::upd(const std::string& n, const FieldMap& fields) {

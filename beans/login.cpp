@@ -38,8 +38,8 @@ bool Login::loginCheck(const std::string& param) {
     std::string user = bar == std::string::npos ? param : param.substr(0, bar);
     std::string password = bar == std::string::npos ? std::string() : param.substr(bar + 1);
 
-    ResultTable rows = session_.queryTable(
-        "select username,password from ACL where username=" + sqlQuote(user));
+    ResultTable rows =
+        session_.queryTable("select username,password from ACL where username=" + sqlQuote(user));
     // The engine compares texts ignoring trailing blanks; the stored name must match exactly.
     for (size_t r = 1; r < rows.size(); ++r) {
         const TextList& row = rows[r];
@@ -63,8 +63,7 @@ std::string Login::userList3() {
 
 std::string Login::userList4() {
     return "<div id='USER4'>" +
-           session_.selectList("USER4", " size=1 ", "SELECT USERNAME,USERNAME FROM ACL") +
-           "</div>";
+           session_.selectList("USER4", " size=1 ", "SELECT USERNAME,USERNAME FROM ACL") + "</div>";
 }
 
 bool Login::insert(const FieldMap& fields, std::string& message) {
@@ -72,8 +71,7 @@ bool Login::insert(const FieldMap& fields, std::string& message) {
     const std::string newPassword = fieldOf(fields, "newPassword");
     const std::string password = fieldOf(fields, "Password");
 
-    if (!session_.queryValue("select username from ACL where username=" + sqlQuote(user))
-             .empty()) {
+    if (!session_.queryValue("select username from ACL where username=" + sqlQuote(user)).empty()) {
         message = kNameExists;
         return false;
     }
@@ -81,8 +79,8 @@ bool Login::insert(const FieldMap& fields, std::string& message) {
         message = kPasswordsDiffer;
         return false;
     }
-    bool ok = session_.executeSql("insert into ACL (username,password) values (" +
-                                  sqlQuote(user) + "," + sqlQuote(password) + ")");
+    bool ok = session_.executeSql("insert into ACL (username,password) values (" + sqlQuote(user) +
+                                  "," + sqlQuote(password) + ")");
     message = ok ? kInsertDone : kInsertFailed;
     return ok;
 }

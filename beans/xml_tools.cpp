@@ -29,8 +29,7 @@ bool XMLTools::loadText(pugi::xml_document& document, const std::string& text) {
 std::string XMLTools::xmlText(const pugi::xml_node& node) {
     std::ostringstream out;
     node.print(out, "",
-               pugi::format_raw | pugi::format_no_declaration |
-                   pugi::format_no_empty_element_tags,
+               pugi::format_raw | pugi::format_no_declaration | pugi::format_no_empty_element_tags,
                pugi::encoding_utf8);
     return out.str();
 }
@@ -105,9 +104,8 @@ std::vector<pugi::xml_node> XMLTools::childElements(const pugi::xml_node& parent
 
 std::string XMLTools::pathText(const pugi::xml_node& node) {
     std::string path;
-    for (pugi::xml_node n = node; n && n.type() == pugi::node_element &&
-                                  std::string("node") == n.name();
-         n = n.parent())
+    for (pugi::xml_node n = node;
+         n && n.type() == pugi::node_element && std::string("node") == n.name(); n = n.parent())
         path = std::string(n.attribute("name").value()) + "|" + path;
     return path;
 }

@@ -1,13 +1,12 @@
 #pragma once
 // DOM access for the stored tree documents, over pugixml.
 // Texts are GBK bytes; they pass through the parser and the writer unchanged.
+#include <pugixml.hpp>
 #include <string>
 #include <vector>
 
-#include <pugixml.hpp>
-
 class XMLTools {
-public:
+  public:
     // Parses `text` into `document` (replacing what it held). True when the text parsed
     // and has a document element.
     static bool loadText(pugi::xml_document& document, const std::string& text);

@@ -27,7 +27,9 @@ bool isDigits(const std::string& s) {
 }
 
 // A level as the pages write it: one digit 1 .. 9.
-bool isLevel(const std::string& s) { return s.size() == 1 && s[0] >= '1' && s[0] <= '9'; }
+bool isLevel(const std::string& s) {
+    return s.size() == 1 && s[0] >= '1' && s[0] <= '9';
+}
 
 // An element id or field name prefix: letters, digits and "_" only.
 bool isIdentifier(const std::string& s) {
@@ -57,7 +59,7 @@ struct XmlTree::Impl {
     std::string name;        // "dw" or "km"
     std::string loadedText;  // the document text as read at the start of the call
     pugi::xml_document document;
-    pugi::xml_node root;     // the element `tree`; empty when the text did not parse
+    pugi::xml_node root;  // the element `tree`; empty when the text did not parse
 
     Impl(SQLTools& s, const std::string& n) : session(s), name(n) {
         loadedText = readTreeText(session, kTable, name);
@@ -131,8 +133,7 @@ bool XmlTree::re() {
     const std::string undo = readTreeText(impl_->session, kTable, impl_->name + "_re");
     // Only a tree document is copied back: an empty or damaged undo copy would wipe the tree.
     pugi::xml_document check;
-    if (!XMLTools::loadText(check, undo) ||
-        std::string("tree") != check.document_element().name())
+    if (!XMLTools::loadText(check, undo) || std::string("tree") != check.document_element().name())
         return false;
     return writeTreeText(impl_->session, kTable, impl_->name, undo);
 }
@@ -167,8 +168,8 @@ std::string XmlTree::optionPoint2(const std::string& fullName) {
 static std::string levelSelect(const std::string& level, const std::string& prefix,
                                const std::string& options) {
     const std::string next = std::to_string(std::stoi(level) + 1);
-    return "<div id=" + prefix + level + "Div>" + level + ".<select size=1 name=" + prefix +
-           level + " onChange='gc(this," + prefix + next + ")'><option></option>" + options +
+    return "<div id=" + prefix + level + "Div>" + level + ".<select size=1 name=" + prefix + level +
+           " onChange='gc(this," + prefix + next + ")'><option></option>" + options +
            "</select></div>";
 }
 
@@ -180,7 +181,8 @@ std::string XmlTree::option(const std::string& param, std::string& targetId) {
     if (!isLevel(level) || param.size() < 3 || param[1] != '.' || !isIdentifier(prefix))
         return std::string();
     std::string options;
-    for (const auto& [key, name] : impl_->levelMap(level)) options += optionTag(key, withoutPrefix(name));
+    for (const auto& [key, name] : impl_->levelMap(level))
+        options += optionTag(key, withoutPrefix(name));
     targetId = prefix + level + "Div";
     return levelSelect(level, prefix, options);
 }

@@ -1,14 +1,15 @@
 // The nine category lists against a delivered database.
+#include "beans/category_lists.h"
+
 #include <gtest/gtest.h>
 
-#include "beans/category_lists.h"
 #include "db/sql_tools.h"
 #include "tests/support/temp_program_folder.h"
 
 namespace {
 
 class CategoryListsTest : public ::testing::Test {
-protected:
+  protected:
     TempProgramFolder folder;
     std::unique_ptr<SQLTools> session = folder.openSession();
     LB lb{*session};
@@ -18,15 +19,17 @@ protected:
 
 std::string option3Html(const std::string& n, int w1, int w2, const std::string& options) {
     const std::string a = std::to_string(w1), b = std::to_string(w2);
-    return "<div id='lb" + n + "Div' style='POSITION:relative;WIDTH: " + a + "px;'>"
-           "<select size=1 name=LB" + n + "_List id=LB" + n +
-           "_List style='position:absolute;top:-11px; width:" + a +
+    return "<div id='lb" + n + "Div' style='POSITION:relative;WIDTH: " + a +
+           "px;'>"
+           "<select size=1 name=LB" +
+           n + "_List id=LB" + n + "_List style='position:absolute;top:-11px; width:" + a +
            "px; height: 0px; left: -1px;' onChange='LB" + n +
            ".value=this.options[this.selectedIndex].value'><option></option>" + options +
            "</select><input name=LB" + n +
            " type=text value='' onpropertychange=\"showOptions(this,document.all('LB" + n +
            "_List'));\" onMouseOver='this.select();this.focus();' style='position:absolute;"
-           "top:-11px; width: " + b + "px; height:21px; left:-1px;'></div>";
+           "top:-11px; width: " +
+           b + "px; height:21px; left:-1px;'></div>";
 }
 
 }  // namespace
@@ -63,18 +66,17 @@ TEST_F(CategoryListsTest, OptionListsInNameOrderWithEscaping) {
 TEST_F(CategoryListsTest, Option3WidthsFollowTheLongestGbkName) {
     EXPECT_EQ(lb.option3("8"), option3Html("8", 17, 0, ""));
     ASSERT_TRUE(lb.add("8", {{"LB2", "工程项目"}}));  // 4 characters, 8 bytes
-    ASSERT_TRUE(lb.add("8", {{"LB2", "a&b"}}));        // 3 bytes raw, longer once escaped
-    EXPECT_EQ(lb.option3("8"),
-              option3Html("8", 73, 56,
-                          "<option value='a&amp;b'>a&amp;b</option>"
-                          "<option value='工程项目'>工程项目</option>"));
+    ASSERT_TRUE(lb.add("8", {{"LB2", "a&b"}}));       // 3 bytes raw, longer once escaped
+    EXPECT_EQ(lb.option3("8"), option3Html("8", 73, 56,
+                                           "<option value='a&amp;b'>a&amp;b</option>"
+                                           "<option value='工程项目'>工程项目</option>"));
 }
 
 TEST_F(CategoryListsTest, AddDeleteAndTheirFailures) {
     EXPECT_TRUE(lb.add("3", {{"LB2", "O'Neil"}}));
     EXPECT_EQ(count("select count(*) from b_lb3 where lb='O''Neil'"), "1");
     EXPECT_FALSE(lb.add("3", {{"LB2", "O'Neil"}}));  // the list refuses a name twice
-    EXPECT_TRUE(lb.add("3", {}));                      // an empty name is a name
+    EXPECT_TRUE(lb.add("3", {}));                    // an empty name is a name
     EXPECT_EQ(count("select count(*) from b_lb3"), "2");
 
     EXPECT_TRUE(lb.del("3", {{"LB", "missing' or '1'='1"}}));  // no row affected
@@ -87,7 +89,8 @@ TEST_F(CategoryListsTest, RenameCascadesIntoItsOwnLedgerColumnOnly) {
     ASSERT_TRUE(lb.add("2", {{"LB2", "A&'<"}}));
     ASSERT_TRUE(lb.add("2", {{"LB2", "kept"}}));
     ASSERT_TRUE(session->executeBatch({
-        "insert into B_CYFKB (DM, LB1, LB2, LB3, BZ) values ('k1', 'A&''<', 'A&''<', 'A&''<', 'A&''<')",
+        "insert into B_CYFKB (DM, LB1, LB2, LB3, BZ) values ('k1', 'A&''<', 'A&''<', 'A&''<', "
+        "'A&''<')",
         "insert into B_CYFKB (DM, LB2) values ('k2', 'A&''<')",
         "insert into B_CYFKB (DM, LB2) values ('k3', 'other')",
     }));

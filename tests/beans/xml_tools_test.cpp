@@ -1,7 +1,7 @@
 // DOM access over a document text, without a database.
-#include <gtest/gtest.h>
-
 #include "beans/xml_tools.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -14,7 +14,8 @@ const char* const kTree =
 
 TEST(XMLTools, WritesEveryElementWithAnEndTagAndNoDeclaration) {
     pugi::xml_document doc;
-    ASSERT_TRUE(XMLTools::loadText(doc, "<?xml version=\"1.0\"?>\n<tree>\n  <node name=\"1.a\"/>\n</tree>"));
+    ASSERT_TRUE(XMLTools::loadText(
+        doc, "<?xml version=\"1.0\"?>\n<tree>\n  <node name=\"1.a\"/>\n</tree>"));
     EXPECT_EQ(XMLTools::xmlText(doc), "<tree><node name=\"1.a\"></node></tree>");
 
     pugi::xml_document empty;
@@ -54,8 +55,8 @@ TEST(XMLTools, FindsCollectsAndRemovesNodes) {
     pugi::xml_node fee = XMLTools::findNode(root, "node", "dm", "DM2C");
     ASSERT_TRUE(fee);
     EXPECT_EQ(XMLTools::attribute(fee, "name"), "2.材料款");
-    EXPECT_FALSE(XMLTools::findNode(root, "node", "dm", "DM2"));      // whole value only
-    EXPECT_FALSE(XMLTools::findNode(root, "tree", "dm", "DM2C"));     // element name counts
+    EXPECT_FALSE(XMLTools::findNode(root, "node", "dm", "DM2"));   // whole value only
+    EXPECT_FALSE(XMLTools::findNode(root, "tree", "dm", "DM2C"));  // element name counts
     EXPECT_EQ(XMLTools::attribute(fee, "missing"), "");
 
     std::vector<std::string> level2;

@@ -2,24 +2,25 @@
 // Delivered trees: km = 应付{工程款,材料款,设备款}, 应收{销售款,服务款};
 //                  dw = 总部{财务部,工程部}, 分公司{一分公司,二分公司}.
 // The keys below are MD5 slices of the GBK path texts, computed independently.
+#include "beans/xml_tree.h"
+
 #include <gtest/gtest.h>
 
-#include "beans/xml_tree.h"
 #include "db/sql_tools.h"
 #include "db/tree_cipher.h"
 #include "tests/support/temp_program_folder.h"
 
 namespace {
 
-const char* const kPayable = "DM1B6B3566647702DF8";       // 1.应付|
-const char* const kProjectFee = "DM2886528537CBD3723";    // 1.应付|2.工程款|
-const char* const kLabourFee = "DM25CD80AF9E564ACF8";     // 1.应付|2.劳务款|
-const char* const kTestTop = "DM1B27A5A2DB73CBC8C";       // 1.测试|
-const char* const kHeadOffice = "DM113BC28917EE88253";    // 1.总部|
-const char* const kFinance = "DM204C1F54807064365";       // 1.总部|2.财务部|
+const char* const kPayable = "DM1B6B3566647702DF8";     // 1.应付|
+const char* const kProjectFee = "DM2886528537CBD3723";  // 1.应付|2.工程款|
+const char* const kLabourFee = "DM25CD80AF9E564ACF8";   // 1.应付|2.劳务款|
+const char* const kTestTop = "DM1B27A5A2DB73CBC8C";     // 1.测试|
+const char* const kHeadOffice = "DM113BC28917EE88253";  // 1.总部|
+const char* const kFinance = "DM204C1F54807064365";     // 1.总部|2.财务部|
 
 class XmlTreeTest : public ::testing::Test {
-protected:
+  protected:
     TempProgramFolder folder;
     std::unique_ptr<SQLTools> session = folder.openSession();
 
@@ -69,14 +70,16 @@ TEST_F(XmlTreeTest, AddKeysTheNodeByItsPathAndRefusesDuplicates) {
 
     // A top-level node; a second level under it keys with its own path.
     EXPECT_TRUE(add("km", "", "测试"));
-    EXPECT_TRUE(has(stored("km"), std::string("<node name=\"1.测试\" dm=\"") + kTestTop + "\"></node></tree>"));
+    EXPECT_TRUE(has(stored("km"),
+                    std::string("<node name=\"1.测试\" dm=\"") + kTestTop + "\"></node></tree>"));
     EXPECT_EQ(stored("km_re"), after);
     EXPECT_TRUE(add("km", kTestTop, "工程款"));
     EXPECT_EQ(XmlTree(*session, "km").parentText("2.工程款"), "应付");  // first in document order
 
     // Unknown or malformed parents and empty texts store nothing.
     const std::string last = stored("km");
-    for (const char* parent : {"DM2FFFFFFFFFFFFFFFF", "DM1", "XX1B6B3566647702DF8", "DMxB6B3566647702DF8"})
+    for (const char* parent :
+         {"DM2FFFFFFFFFFFFFFFF", "DM1", "XX1B6B3566647702DF8", "DMxB6B3566647702DF8"})
         EXPECT_FALSE(add("km", parent, "新")) << parent;
     EXPECT_FALSE(add("km", kPayable, "   "));
     EXPECT_EQ(stored("km"), last);
@@ -114,18 +117,20 @@ TEST_F(XmlTreeTest, DeleteRemovesTheSubtreeAndReUndoesOneStep) {
 
 TEST_F(XmlTreeTest, ListsOrderedByKeyWithEscapedNames) {
     XmlTree km(*session, "km");
-    // By key: 销售款 DM2001A.., 材料款 DM2347D.., 工程款 DM28865.., 设备款 DM28DB3.., 服务款 DM2ECFE..
+    // By key: 销售款 DM2001A.., 材料款 DM2347D.., 工程款 DM28865.., 设备款 DM28DB3.., 服务款
+    // DM2ECFE..
     EXPECT_EQ(km.option2("2"), "<div id=km2Div><select size=1 name=KM2><option></option>" +
                                    options({"销售款", "材料款", "工程款", "设备款", "服务款"}) +
                                    "</select></div>");
     EXPECT_EQ(km.levelTexts("2"), (TextList{"销售款", "材料款", "工程款", "设备款", "服务款"}));
     EXPECT_EQ(XmlTree(*session, "dw").option2("1"),
-              "<div id=dw1Div><select size=1 name=DW1><option></option>" + options({"分公司", "总部"}) +
-                  "</select></div>");
+              "<div id=dw1Div><select size=1 name=DW1><option></option>" +
+                  options({"分公司", "总部"}) + "</select></div>");
     for (const char* level : {"", "0", "3", "12", "1 "}) EXPECT_EQ(km.option2(level), "") << level;
 
-    EXPECT_EQ(km.optionPoint2("1.应付"), "<div id=km2Div><select size=1 name=KM2><option></option>" +
-                                            options({"工程款", "材料款", "设备款"}) + "</select></div>");
+    EXPECT_EQ(km.optionPoint2("1.应付"),
+              "<div id=km2Div><select size=1 name=KM2><option></option>" +
+                  options({"工程款", "材料款", "设备款"}) + "</select></div>");
     EXPECT_EQ(km.optionPoint2("1.无此项"),
               "<div id=km2Div><select size=1 name=KM2><option></option></select></div>");
     EXPECT_EQ(km.parentText("2.设备款"), "应付");
@@ -171,7 +176,8 @@ TEST_F(XmlTreeTest, DamagedDocumentsChangeNothing) {
     XmlTree dw(*session, "dw");
     EXPECT_FALSE(dw.add({{"GCXM", ""}, {"GCXM2", "新"}}));
     EXPECT_FALSE(dw.del("DM1A"));
-    EXPECT_EQ(dw.option2("1"), "<div id=dw1Div><select size=1 name=DW1><option></option></select></div>");
+    EXPECT_EQ(dw.option2("1"),
+              "<div id=dw1Div><select size=1 name=DW1><option></option></select></div>");
     EXPECT_EQ(dw.levelTexts("1"), TextList{});
     EXPECT_EQ(dw.parentText("1.a"), "");
     EXPECT_EQ(stored("dw"), damaged);
