@@ -1,0 +1,171 @@
+// qz: the ledger program. `qz [--folder DIR]` shows the window; `qz --serve [--port N]
+// [--folder DIR]` only serves the pages to a browser. The program folder is the current
+// directory (after --folder); the database session is attached before any page is served.
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "app/main_window.h"
+#include "app/page_server.h"
+#include "db/fbal_exception.h"
+#include "db/gbk.h"
+#include "db/sql_tools.h"
+
+namespace {
+
+struct Options {
+    bool serve = false;
+    int port = 0;
+    std::string folder;
+};
+
+const char* const kUsage =
+    "usage: qz [--folder DIR]                  show the program's window\n"
+    "       qz --serve [--port N] [--folder DIR]  serve the pages to a browser; the first\n"
+    "                                          line printed is the URL to open\n";
+
+bool parseOptions(int argc, char** argv, Options& options) {
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--serve") {
+            options.serve = true;
+        } else if (a == "--port" && i + 1 < argc) {
+            char* end = nullptr;
+            long port = std::strtol(argv[++i], &end, 10);
+            if (*end != '\0' || port < 0 || port > 65535) return false;
+            options.port = static_cast<int>(port);
+        } else if (a == "--folder" && i + 1 < argc) {
+            options.folder = argv[++i];
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string currentDirectory() {
+    std::string buffer(4096, '\0');
+    while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE) return ".";
+        buffer.resize(buffer.size() * 2);
+    }
+    return buffer.c_str();
+}
+
+// Why the database could not be attached, in words for the user.
+std::string attachFailure(const std::string& path, const std::exception& e) {
+    std::string detail = gbkToUtf8(e.what());
+    std::string lowerDetail = detail;
+    for (char& c : lowerDetail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string reason;
+    if (lowerDetail.find("lock") != std::string::npos ||
+        lowerDetail.find("in use") != std::string::npos ||
+        lowerDetail.find("being used") != std::string::npos)
+        reason = "it is in use by another program (is another qz running on this folder?)";
+    else if (lowerDetail.find("not a valid database") != std::string::npos ||
+             lowerDetail.find("unsupported on-disk structure") != std::string::npos ||
+             lowerDetail.find("wrong") != std::string::npos)
+        reason = "it is not a Firebird database file";
+    else if (lowerDetail.find("client library") != std::string::npos ||
+             lowerDetail.find("libfbclient") != std::string::npos)
+        reason = "the Firebird client library cannot be loaded";
+    else
+        reason = "the database engine refused it";
+    return "qz: cannot open the database " + path + ": " + reason + ".\n" + detail + "\n";
+}
+
+// Serve mode ends on closeWindow, SIGINT or SIGTERM.
+std::mutex endMutex;
+std::condition_variable endSignal;
+bool ending = false;
+
+void requestEnd() {
+    std::lock_guard<std::mutex> guard(endMutex);
+    ending = true;
+    endSignal.notify_all();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!parseOptions(argc, argv, options)) {
+        std::cerr << kUsage;
+        return 2;
+    }
+    if (!options.folder.empty() && ::chdir(options.folder.c_str()) != 0) {
+        std::cerr << "qz: cannot use the folder " << options.folder << ": "
+                  << std::strerror(errno) << "\n";
+        return 2;
+    }
+    const std::string folder = currentDirectory();
+
+    if (!options.serve && !initWindowSystem(&argc, &argv)) {
+        std::cerr << "qz: no display is available, so the window cannot be shown.\n"
+                     "Run `qz --serve` instead and open the URL it prints in a browser.\n";
+        return 2;
+    }
+
+    // Serve mode: SIGINT and SIGTERM go to one waiting thread, not to the server's threads.
+    sigset_t endSignals;
+    sigemptyset(&endSignals);
+    sigaddset(&endSignals, SIGINT);
+    sigaddset(&endSignals, SIGTERM);
+    if (options.serve) pthread_sigmask(SIG_BLOCK, &endSignals, nullptr);
+
+    // The database session first: no page is served without it.
+    const std::string databasePath = folder + "/qz.fdb";
+    struct stat st {};
+    if (::stat(databasePath.c_str(), &st) != 0) {
+        std::cerr << "qz: cannot open the database " << databasePath
+                  << ": the file does not exist.\n";
+        return 1;
+    }
+    std::unique_ptr<SQLTools> session;
+    try {
+        session = std::make_unique<SQLTools>(folder);
+    } catch (const std::exception& e) {
+        std::cerr << attachFailure(databasePath, e);
+        return 1;
+    }
+
+    PageServer server(*session, folder, [serve = options.serve] {
+        if (serve)
+            requestEnd();
+        else
+            requestWindowClose();
+    });
+    if (!server.start(options.port)) {
+        std::cerr << "qz: cannot listen on 127.0.0.1:" << options.port << "\n";
+        return 1;
+    }
+    const std::string url = server.url("index.htm");
+
+    if (options.serve) {
+        std::cout << url << std::endl;  // the first line: what a browser opens
+        std::thread([endSignals] {
+            int received = 0;
+            sigwait(&endSignals, &received);
+            requestEnd();
+        }).detach();
+        std::unique_lock<std::mutex> lock(endMutex);
+        endSignal.wait(lock, [] { return ending; });
+    } else {
+        runMainWindow(url);
+    }
+
+    server.stop();
+    session.reset();  // detaches the database
+    return 0;
+}
