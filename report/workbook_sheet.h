@@ -1,0 +1,42 @@
+#pragma once
+// The first worksheet of a workbook as the readers find it, and the XML Spreadsheet
+// 2003 writer that stands in for the spreadsheet application's "save as XML".
+#include <map>
+#include <string>
+
+namespace workbook {
+
+// Cell kinds of XML Spreadsheet ("ss:Type" of a Data element).
+enum class CellKind { String, Number, DateTime, Boolean, Error };
+
+struct Cell {
+    CellKind kind = CellKind::String;
+    std::string text;  // UTF-8, already in the form the XML file carries
+};
+
+// Cells with a value, by zero-based row and column; empty cells are absent.
+struct Sheet {
+    std::string name;  // UTF-8
+    std::map<unsigned, std::map<unsigned, Cell>> rows;
+    void set(unsigned row, unsigned column, CellKind kind, std::string text);
+};
+
+// Kind of a file by its first bytes.
+enum class FileKind { Xls, Xlsx, XmlSpreadsheet, Other };
+FileKind detectFileKind(const std::string& path);
+
+// Readers of the first worksheet; they throw WorkbookError.
+Sheet readXlsSheet(const std::string& path);
+Sheet readXlsxSheet(const std::string& path);
+
+// Writes the sheet as an XML Spreadsheet 2003 workbook: empty cells are left out, the
+// next cell carries ss:Index; empty rows likewise. Throws WorkbookError.
+void writeXmlSpreadsheet(const Sheet& sheet, const std::string& xmlPath);
+
+// Numbers as the application writes them: shortest of up to 15 significant digits,
+// no thousands separators, no needless zeros.
+std::string numberText(double value);
+// An ISO date-time "YYYY-MM-DDTHH:MM:SS.mmm" of a serial day number (1900 or 1904 system).
+std::string serialDateText(double serial, bool system1904);
+
+}  // namespace workbook

@@ -1,0 +1,244 @@
+// Conversion of a workbook into XML Spreadsheet 2003 ("1.xml") and the reading of its
+// first worksheet into rows of texts.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include <pugixml.hpp>
+
+#include "db/gbk.h"
+#include "report/spreadsheet.h"
+#include "report/workbook_sheet.h"
+
+namespace workbook {
+
+void Sheet::set(unsigned row, unsigned column, CellKind kind, std::string text) {
+    if (kind == CellKind::String && text.empty()) return;  // an empty text is an empty cell
+    rows[row][column] = Cell{kind, std::move(text)};
+}
+
+FileKind detectFileKind(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw WorkbookError("无法打开导入文件：" + utf8ToGbk(path));
+    char head[512] = {};
+    in.read(head, sizeof head);
+    const size_t n = static_cast<size_t>(in.gcount());
+    static const unsigned char ole2[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    if (n >= 8 && std::memcmp(head, ole2, 8) == 0) return FileKind::Xls;
+    if (n >= 4 && std::memcmp(head, "PK\x03\x04", 4) == 0) return FileKind::Xlsx;
+    size_t at = 0;
+    if (n >= 3 && std::memcmp(head, "\xEF\xBB\xBF", 3) == 0) at = 3;
+    while (at < n && (head[at] == ' ' || head[at] == '\t' || head[at] == '\r' || head[at] == '\n'))
+        ++at;
+    if (at < n && head[at] == '<') return FileKind::XmlSpreadsheet;
+    return FileKind::Other;
+}
+
+std::string numberText(double value) {
+    if (value == 0) return "0";  // also -0
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%.15g", value);
+    std::string text = buffer;
+    // The application writes exponents as "1E+20" / "1E-07".
+    for (char& c : text)
+        if (c == 'e') c = 'E';
+    return text;
+}
+
+namespace {
+
+// Civil date of a day count from 1970-01-01 (proleptic Gregorian).
+void civilFromDays(long long z, int& y, unsigned& m, unsigned& d) {
+    z += 719468;
+    const long long era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const long long yy = static_cast<long long>(yoe) + era * 400;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = doy - (153 * mp + 2) / 5 + 1;
+    m = mp < 10 ? mp + 3 : mp - 9;
+    y = static_cast<int>(yy + (m <= 2));
+}
+
+}  // namespace
+
+std::string serialDateText(double serial, bool system1904) {
+    if (!(serial >= 0) || serial > 2958466) return numberText(serial);  // out of the date range
+    long long ms = std::llround(serial * 86400000.0);
+    long long day = ms / 86400000;
+    long long inDay = ms % 86400000;
+    char buffer[40];
+    int y;
+    unsigned m, d;
+    if (system1904) {
+        civilFromDays(day - 24107, y, m, d);  // day 0 is 1904-01-01
+    } else if (day == 60) {
+        y = 1900, m = 2, d = 29;  // the application's own 29 February 1900
+    } else {
+        // Day 1 is 1900-01-01 up to the fictitious leap day, one day later after it.
+        const long long fromEpoch = day < 60 ? day - 25568 : day - 25569;
+        civilFromDays(fromEpoch, y, m, d);
+    }
+    std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02uT%02lld:%02lld:%02lld.%03lld", y, m, d,
+                  inDay / 3600000, inDay / 60000 % 60, inDay / 1000 % 60, inDay % 1000);
+    return buffer;
+}
+
+void writeXmlSpreadsheet(const Sheet& sheet, const std::string& xmlPath) {
+    unsigned columns = 0;
+    unsigned rowCount = 0;
+    for (const auto& [row, cells] : sheet.rows) {
+        if (cells.empty()) continue;
+        rowCount = row + 1;
+        columns = std::max(columns, cells.rbegin()->first + 1);
+    }
+
+    pugi::xml_document doc;
+    pugi::xml_node declaration = doc.append_child(pugi::node_declaration);
+    declaration.append_attribute("version") = "1.0";
+    doc.append_child(pugi::node_pi).set_name("mso-application");
+    doc.last_child().set_value("progid=\"Excel.Sheet\"");
+    pugi::xml_node book = doc.append_child("Workbook");
+    book.append_attribute("xmlns") = "urn:schemas-microsoft-com:office:spreadsheet";
+    book.append_attribute("xmlns:o") = "urn:schemas-microsoft-com:office:office";
+    book.append_attribute("xmlns:x") = "urn:schemas-microsoft-com:office:excel";
+    book.append_attribute("xmlns:ss") = "urn:schemas-microsoft-com:office:spreadsheet";
+    book.append_attribute("xmlns:html") = "http://www.w3.org/TR/REC-html40";
+    pugi::xml_node worksheet = book.append_child("Worksheet");
+    worksheet.append_attribute("ss:Name") = sheet.name.empty() ? "Sheet1" : sheet.name.c_str();
+    pugi::xml_node table = worksheet.append_child("Table");
+    table.append_attribute("ss:ExpandedColumnCount") = columns;
+    table.append_attribute("ss:ExpandedRowCount") = rowCount;
+    table.append_attribute("x:FullColumns") = "1";
+    table.append_attribute("x:FullRows") = "1";
+
+    static const char* const kTypes[] = {"String", "Number", "DateTime", "Boolean", "Error"};
+    long long nextRow = 0;
+    for (const auto& [row, cells] : sheet.rows) {
+        if (cells.empty()) continue;
+        pugi::xml_node rowNode = table.append_child("Row");
+        if (row != nextRow) rowNode.append_attribute("ss:Index") = row + 1;
+        nextRow = static_cast<long long>(row) + 1;
+        long long nextColumn = 0;
+        for (const auto& [column, cell] : cells) {
+            pugi::xml_node cellNode = rowNode.append_child("Cell");
+            if (column != nextColumn) cellNode.append_attribute("ss:Index") = column + 1;
+            nextColumn = static_cast<long long>(column) + 1;
+            pugi::xml_node data = cellNode.append_child("Data");
+            data.append_attribute("ss:Type") = kTypes[static_cast<int>(cell.kind)];
+            data.append_child(pugi::node_pcdata).set_value(cell.text.c_str());
+        }
+    }
+    if (!doc.save_file(xmlPath.c_str(), " ", pugi::format_default, pugi::encoding_utf8))
+        throw WorkbookError("无法写入表格文件：" + utf8ToGbk(xmlPath));
+}
+
+}  // namespace workbook
+
+namespace {
+
+// A file that already is XML Spreadsheet is taken as it is, once it parses and holds a
+// worksheet.
+void copyXmlSpreadsheet(const std::string& path, const std::string& xmlPath) {
+    pugi::xml_document doc;
+    if (!doc.load_file(path.c_str()))
+        throw WorkbookError("导入文件已损坏或不是表格文件：" + utf8ToGbk(path));
+    pugi::xml_node root = doc.document_element();
+    const std::string name = root.name();
+    if (name != "Workbook" && name != "ss:Workbook")
+        throw WorkbookError("导入文件不是 Excel 工作簿（.xls、.xlsx）或 XML 表格：" +
+                            utf8ToGbk(path));
+    bool hasSheet = false;
+    for (pugi::xml_node child : root.children()) {
+        const std::string childName = child.name();
+        if (childName == "Worksheet" || childName == "ss:Worksheet") hasSheet = true;
+    }
+    if (!hasSheet) throw WorkbookError("导入文件中没有工作表：" + utf8ToGbk(path));
+    std::error_code error;
+    if (std::filesystem::equivalent(path, xmlPath, error)) return;
+    if (!std::filesystem::copy_file(path, xmlPath,
+                                    std::filesystem::copy_options::overwrite_existing, error))
+        throw WorkbookError("无法写入表格文件：" + utf8ToGbk(xmlPath));
+}
+
+// Text of a node and all its descendants, as the DOM's text property gives it.
+void appendText(const pugi::xml_node& node, std::string& out) {
+    for (pugi::xml_node child : node.children()) {
+        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
+            out += child.value();
+        else if (child.type() == pugi::node_element)
+            appendText(child, out);
+    }
+}
+
+std::string trimmed(const std::string& text) {
+    const char* blanks = " \t\r\n\f\v";
+    const size_t first = text.find_first_not_of(blanks);
+    if (first == std::string::npos) return std::string();
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+}  // namespace
+
+void convertWorkbookToXml(const std::string& workbookPath, const std::string& xmlPath) {
+    using workbook::FileKind;
+    switch (workbook::detectFileKind(workbookPath)) {
+        case FileKind::Xls:
+            workbook::writeXmlSpreadsheet(workbook::readXlsSheet(workbookPath), xmlPath);
+            return;
+        case FileKind::Xlsx:
+            workbook::writeXmlSpreadsheet(workbook::readXlsxSheet(workbookPath), xmlPath);
+            return;
+        case FileKind::XmlSpreadsheet:
+            copyXmlSpreadsheet(workbookPath, xmlPath);
+            return;
+        case FileKind::Other:
+            break;
+    }
+    throw WorkbookError("导入文件不是 Excel 工作簿（.xls、.xlsx）或 XML 表格：" +
+                        utf8ToGbk(workbookPath));
+}
+
+ResultTable readWorkbookRows(const std::string& path, const std::string& folder) {
+    const std::string xmlPath = folder + "/1.xml";
+    convertWorkbookToXml(gbkToUtf8(path), xmlPath);
+
+    pugi::xml_document doc;
+    if (!doc.load_file(xmlPath.c_str(), pugi::parse_default, pugi::encoding_auto))
+        throw WorkbookError("无法读取表格文件：" + utf8ToGbk(xmlPath));
+    pugi::xml_node table = doc.select_node("/Workbook/Worksheet/Table").node();
+    if (!table) throw WorkbookError("表格文件中没有工作表数据：" + utf8ToGbk(xmlPath));
+    const size_t columns =
+        static_cast<size_t>(std::max(0, std::atoi(table.attribute("ss:ExpandedColumnCount").value())));
+
+    ResultTable rows;
+    for (pugi::xml_node row : table.children()) {
+        if (row.type() != pugi::node_element || std::strcmp(row.name(), "Row") != 0) continue;
+        TextList texts;
+        for (pugi::xml_node cell : row.children()) {
+            if (cell.type() != pugi::node_element || std::strcmp(cell.name(), "Cell") != 0)
+                continue;
+            std::string text;
+            if (pugi::xml_node data = cell.child("Data")) appendText(data, text);
+            texts.push_back(utf8ToGbk(trimmed(text)));
+        }
+        if (texts.size() == columns) rows.push_back(std::move(texts));
+    }
+    return rows;
+}
+
+std::string workbookFieldList(const std::string& path, const std::string& folder) {
+    if (path.empty()) return std::string();
+    const ResultTable rows = readWorkbookRows(path, folder);
+    if (rows.empty()) return std::string();
+    std::string list;
+    for (size_t i = 0; i < rows[0].size(); ++i) {
+        if (i) list += "|";
+        list += rows[0][i];
+    }
+    return list;
+}
