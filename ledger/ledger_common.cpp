@@ -1,0 +1,18 @@
+#include "ledger/ledger_common.h"
+
+#include "beans/xml_tree.h"
+#include "db/md5.h"
+#include "ledger/period_lock.h"
+
+std::string enteredLineKey(const FieldMap& fields) {
+    std::string keyText;
+    for (const auto& entry : fields) keyText += entry.second;  // the map is ordered bytewise
+    return ledgerLineKey(keyText);
+}
+
+void deriveEntryFields(SQLTools& session, FieldMap& fields) {
+    XmlTree units(session, "dw");
+    fields["DW1"] = units.parentText("2." + fieldOf(fields, "DW2"));
+    if (fieldOf(fields, "LB6") != "00") fields["SNYE"].clear();
+    deriveBalances(fields);
+}
