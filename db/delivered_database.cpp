@@ -186,10 +186,13 @@ void createDeliveredDatabase(const std::string& path) {
         throw std::runtime_error("the file " + path + " already exists; it is left untouched");
     FBAL::CreateDatabaseFile(path, kUser, kPassword, kPageSize);
     try {
+        // Filled without waiting for the disk at every commit; forced writes come on at the end.
+        FBAL::SetForcedWrites(path, kUser, kPassword, false);
         FBAL::Database db = FBAL::DatabaseFactory("", path, kUser, kPassword);
         db->Connect();
         fillDatabase(db);
         db->Disconnect();
+        FBAL::SetForcedWrites(path, kUser, kPassword, true);
     } catch (...) {
         std::error_code ignored;
         std::filesystem::remove(path, ignored);  // a half-made file would be refused next time

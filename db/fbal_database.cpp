@@ -98,6 +98,20 @@ Database DatabaseFactory(const std::string& server, const std::string& file,
     return Database(new DatabaseImpl(server, file, user, password, role, charset, params));
 }
 
+void SetForcedWrites(const std::string& file, const std::string& user, const std::string& password,
+                     bool forced) {
+    ParameterBlock dpb(isc_dpb_version1);
+    dpb.addText(isc_dpb_user_name, user);
+    dpb.addText(isc_dpb_password, password);
+    dpb.addInteger(isc_dpb_force_write, forced ? 1 : 0);
+    ISC_STATUS_ARRAY status;
+    isc_db_handle handle = 0;
+    gds().isc_attach_database(status, 0, file.c_str(), &handle, dpb.length(), dpb.data());
+    ThrowOnError(status, "Database::SetForcedWrites", "isc_attach_database failed");
+    gds().isc_detach_database(status, &handle);
+    ThrowOnError(status, "Database::SetForcedWrites", "isc_detach_database failed");
+}
+
 void CreateDatabaseFile(const std::string& file, const std::string& user,
                         const std::string& password, int pageSize) {
     ParameterBlock dpb(isc_dpb_version1);

@@ -38,4 +38,8 @@ Database DatabaseFactory(const std::string& server, const std::string& file,
 void CreateDatabaseFile(const std::string& file, const std::string& user,
                         const std::string& password, int pageSize);
 
+// Switches the file's forced writes (a write reaches the disk before a commit returns).
+void SetForcedWrites(const std::string& file, const std::string& user, const std::string& password,
+                     bool forced);
+
 }  // namespace FBAL

@@ -62,6 +62,17 @@ TEST_F(Delivered, ListsAndUsersRefuseDuplicates) {
     EXPECT_TRUE(session->executeSql("insert into B_LB9 values ('甲公司')"));
 }
 
+TEST(DeliveredFile, IsMadeWithForcedWritesAndLargePages) {
+    TempProgramFolder folder;
+    const std::string path = folder.path() + "/qz.fdb";
+    std::filesystem::remove(path);
+    createDeliveredDatabase(path);
+    auto session = folder.openSession();
+    EXPECT_EQ(session->queryValue("select mon$forced_writes from mon$database"), "1");
+    EXPECT_EQ(session->queryValue("select mon$page_size from mon$database"), "16384");
+    EXPECT_EQ(session->queryValue("select trim(rdb$character_set_name) from rdb$database"), "NONE");
+}
+
 TEST_F(Delivered, RefusesAnExistingFile) {
     const std::string path = folder.path() + "/qz.fdb";
     const auto size = std::filesystem::file_size(path);

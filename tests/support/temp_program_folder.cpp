@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "db/delivered_database.h"
+#include "db/fbal_database.h"
 #include "db/sql_tools.h"
 
 namespace {
@@ -20,7 +21,11 @@ std::string makeTemporaryFolder() {
 // a copy of a detached file is a complete database and much quicker than a new one.
 class DeliveredTemplate {
   public:
-    DeliveredTemplate() : folder_(makeTemporaryFolder()) { createDeliveredDatabase(file()); }
+    DeliveredTemplate() : folder_(makeTemporaryFolder()) {
+        createDeliveredDatabase(file());
+        // Test files need no protection against a power cut; every commit is then quicker.
+        FBAL::SetForcedWrites(file(), "SYSDBA", "tulmarisk", false);
+    }
     ~DeliveredTemplate() {
         std::error_code ignored;
         std::filesystem::remove_all(folder_, ignored);
