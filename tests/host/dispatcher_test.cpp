@@ -1,0 +1,248 @@
+// Routing of page calls over a real delivered database: what is read, what is written.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+
+#include "app/view_document.h"
+#include "beans/dispatcher.h"
+#include "db/sql_tools.h"
+#include "tests/host/view_test_support.h"
+#include "tests/support/temp_program_folder.h"
+
+using namespace viewtest;
+
+namespace {
+
+class Dispatcher : public ::testing::Test {
+protected:
+    Dispatcher()
+        : session_(folder_.openSession()), dispatcher_(*session_, folder_.path()) {}
+
+    // Calls userBeans on `view`; the writes it made land in `writes`.
+    bool call(const json& view, const std::string& page, const std::string& bean,
+              const std::string& method, const std::string& param, json* writes = nullptr) {
+        ViewDocument document(view);
+        bool result = dispatcher_.userBeans(document, page, bean, method, param);
+        if (writes != nullptr) *writes = document.writes();
+        return result;
+    }
+
+    TempProgramFolder folder_;
+    std::unique_ptr<SQLTools> session_;
+    BeanDispatcher dispatcher_;
+};
+
+// A content page with a form, a div for every output the routes write and the usual inputs.
+json contentPage(const std::string& title, json fields) {
+    json elements = json::object();
+    for (const char* div : {"main", "listDiv", "msgDiv", "divLB", "openMsg", "bfDiv", "reDiv",
+                            "lb1Div", "dwXml", "kmXml", "km2Div", "userList3", "userList4"})
+        elements[div] = element("DIV", nullptr);
+    for (const char* input : {"message", "DM", "SQL", "SNYE", "YFK_LJ", "YFK_HJ", "FK_HJ",
+                              "QMYE_HJ", "EFile_Path", "Field_List"})
+        elements[input] = element("INPUT", "hidden");
+    return frame(title, json::array({std::move(fields)}), elements);
+}
+
+// Points PATH at an empty folder, so that no program can be started to open a file.
+class NoOpener {
+public:
+    explicit NoOpener(const std::string& emptyFolder) {
+        const char* path = std::getenv("PATH");
+        const char* sheet = std::getenv("QZ_SPREADSHEET");
+        path_ = path ? path : "";
+        sheet_ = sheet ? std::optional<std::string>(sheet) : std::nullopt;
+        std::filesystem::create_directories(emptyFolder);
+        setenv("PATH", emptyFolder.c_str(), 1);
+        unsetenv("QZ_SPREADSHEET");
+    }
+    ~NoOpener() {
+        setenv("PATH", path_.c_str(), 1);
+        if (sheet_) setenv("QZ_SPREADSHEET", sheet_->c_str(), 1);
+    }
+
+private:
+    std::string path_;
+    std::optional<std::string> sheet_;
+};
+
+}  // namespace
+
+TEST_F(Dispatcher, CallsOutsideTheTableAnswerFalseAndChangeNothing) {
+    json view = frameset(contentPage("lb1.htm", json::array({field("LB2", "x"), field("LB", "x")})));
+    dispatcher_.fieldMap() = {{"KEEP", "1"}};
+    const std::string listRows = session_->queryValue("select count(*) from b_lb1");
+    struct Case {
+        const char* bean;
+        const char* method;
+        const char* param;
+    } cases[] = {
+        {"DeCustom", "tmp", ""},
+        {"login", "loginCheck", "qz|qz"},          // bean names are case-sensitive
+        {"Login", "logincheck", "qz|qz"},
+        {"LB", "add", "0"},                        // list numbers are 1 .. 9 only
+        {"LB", "add", "10"},
+        {"LB", "option", "1 union select 1"},
+        {"LB", "del", ""},
+        {"SQLTools", "openMB", "../qz.fdb"},       // only files directly in the folder
+        {"SQLTools", "openMB", "db/x.xls"},
+        {"SQLTools", "openMB", "..\\qz.fdb"},
+        {"SQLTools", "openMB", "没有这个文件.xls"},
+        {"SQLTools", "openExcel", "select * from ACL"},  // not a statement of the query pages
+        {"SQLTools", "backup", "../qz.fdb"},
+        {"SQLTools", "Restore", "qz_bak11.fdb"},
+        {"session", "get", ""},
+        {"QzFk", "Add", ""},
+        {"dw", "optionPoint2", "1.应付"},          // that method is the account tree's
+        {"km", "optionPoint", "1.DW"},             // and that one the unit tree's
+    };
+    for (const Case& c : cases) {
+        json writes;
+        EXPECT_FALSE(call(view, "", c.bean, c.method, c.param, &writes)) << c.bean << "." << c.method;
+        EXPECT_TRUE(writes.empty()) << c.bean << "." << c.method << " " << writes.dump();
+    }
+    EXPECT_EQ(dispatcher_.fieldMap(), (FieldMap{{"KEEP", "1"}}));
+    EXPECT_TRUE(dispatcher_.sessionMap().empty());
+    EXPECT_EQ(session_->queryValue("select count(*) from b_lb1"), listRows);
+    EXPECT_FALSE(std::filesystem::exists(folder_.path() + "/1.htm"));
+    EXPECT_FALSE(std::filesystem::exists(folder_.path() + "/db"));
+}
+
+TEST_F(Dispatcher, SessionSetAndYsMsg) {
+    json view = frameset(contentPage("qz_select2.htm", json::array()));
+    json writes;
+    EXPECT_FALSE(call(view, "", "session", "ysMsg", "", &writes));
+    EXPECT_EQ(writes, json::array({{{"frame", {2}}, {"id", "msgDiv"},
+                                    {"html", "<div id=msgDiv></div>"}}}));
+    EXPECT_EQ(dispatcher_.sessionMap().count("LIST"), 1u);  // the missing entry now exists
+
+    dispatcher_.fieldMap() = {{"LIST", "DM1234"}, {"LB5", "2014"}};
+    EXPECT_FALSE(call(view, "no_such_page.htm", "session", "set", "", &writes));
+    EXPECT_TRUE(writes.empty());
+    EXPECT_FALSE(call(view, "", "session", "ysMsg", "", &writes));
+    EXPECT_EQ(writes[0]["html"], "<div id=msgDiv>DM1234</div>");
+    EXPECT_EQ(dispatcher_.sessionMap()["LB5"], "2014");
+}
+
+TEST_F(Dispatcher, MxAdjustsTheViewsOwnFieldMapWhichSessionSetThenCopies) {
+    json page = contentPage("qz_input.htm",
+                            json::array({field("LB5", "2014"), field("LB6", "05"),
+                                         field("LB7", "A"), field("LB9", "payee"),
+                                         field("LB1", "c1"), field("DW2", "d"),
+                                         field("KM2", "k"), field("KM1", "应付")}));
+    json writes;
+    EXPECT_FALSE(call(frameset(page), "qz_input.htm", "QzFk", "mx", "", &writes));
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0]["id"], "main");
+    EXPECT_FALSE(call(frameset(page), "", "session", "set", ""));
+    FieldMap& kept = dispatcher_.sessionMap();
+    EXPECT_EQ(kept["YF"], "05");
+    for (const char* cleared : {"LB6", "LB1", "LB2", "LB3", "LB4", "DW1", "DW2", "KM2"})
+        EXPECT_EQ(kept[cleared], "") << cleared;
+    EXPECT_EQ(kept["LB5"], "2014");
+    EXPECT_EQ(kept["LB9"], "payee");
+}
+
+TEST_F(Dispatcher, GetListCopiesThePageIntoTheSessionKeepingOtherEntries) {
+    dispatcher_.sessionMap() = {{"ONLY_IN_SESSION", "kept"}, {"LB5", "2000"}};
+    json page = contentPage("qz_input.htm", json::array({field("LB5", "2014"), field("LB6", "05"),
+                                                         field("LB7", "A"), field("LB9", "p")}));
+    json writes;
+    EXPECT_FALSE(call(frameset(page), "qz_input.htm", "QzFk", "getList", "", &writes));
+    EXPECT_EQ(dispatcher_.sessionMap()["ONLY_IN_SESSION"], "kept");
+    EXPECT_EQ(dispatcher_.sessionMap()["LB5"], "2014");
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0]["id"], "listDiv");
+    const std::string html = writes[0]["html"];
+    EXPECT_EQ(html.rfind("<div id=listDiv>", 0), 0u) << html;
+    EXPECT_TRUE(html.size() >= 6 && html.compare(html.size() - 6, 6, "</div>") == 0) << html;
+}
+
+TEST_F(Dispatcher, LbAddWithEmptyPageReadsTheContentFrame) {
+    json menu = frame("menu", json::array({json::array({field("LB2", "menu value")})}));
+    json view = {{"frames", json::array({frame("top.htm"), menu,
+                                         contentPage("lb1.htm", json::array({field("LB2", "新类别")}))})}};
+    EXPECT_TRUE(call(view, "", "LB", "add", "1"));
+    EXPECT_EQ(session_->queryValue("select count(*) from b_lb1 where lb='新类别'"), "1");
+    EXPECT_EQ(dispatcher_.fieldMap()["LB2"], "新类别");
+}
+
+TEST_F(Dispatcher, LoginRoutesReadAndWritePasswdWhateverThePageSays) {
+    json passwd = contentPage("passwd.htm",
+                              json::array({field("newUserName", "u1"), field("newPassword", "p1"),
+                                           field("Password", "p2")}));
+    json view = {{"frames", json::array({frame("top.htm"), frame("menu"), passwd,
+                                         contentPage("other.htm", json::array())})}};
+    json writes;
+    EXPECT_FALSE(call(view, "other.htm", "Login", "insert", "", &writes));
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0]["frame"], json::array({2}));
+    EXPECT_EQ(writes[0]["id"], "message");
+    EXPECT_EQ(writes[0]["value"], gbkToUtf8("新密码和确认密码不相同，请重新输入..."));
+
+    EXPECT_FALSE(call(view, "", "Login", "option", "", &writes));
+    ASSERT_EQ(writes.size(), 2u);
+    EXPECT_EQ(writes[0]["id"], "userList3");
+    EXPECT_EQ(writes[1]["id"], "userList4");
+    EXPECT_EQ(writes[1]["frame"], json::array({2}));
+}
+
+TEST_F(Dispatcher, OpeningThatCannotStartTellsThePage) {
+    NoOpener noOpener(folder_.path() + "/empty-bin");
+    {
+        std::ofstream(folder_.path() + "/" + gbkToUtf8("付(收)明细_导入格式.xls")) << "x";
+    }
+    json view = frameset(contentPage("qz_import.htm", json::array()));
+    json writes;
+    EXPECT_FALSE(call(view, "", "SQLTools", "openMB", "付(收)明细_导入格式.xls", &writes));
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0]["id"], "openMsg");
+    EXPECT_EQ(writes[0]["html"],
+              gbkToUtf8("没有找到可以打开表格文件的程序，文件已保存为：") + folder_.path() +
+                  "/" + gbkToUtf8("付(收)明细_导入格式.xls"));
+
+    // The export runs a statement only after the query page built it in this run.
+    dispatcher_.fieldMap() = {{"LB5", "2014"}, {"KM1", "应付"}};
+    json select2 = frameset(contentPage("qz_select2.htm", json::array()));
+    EXPECT_FALSE(call(select2, "qz_select2.htm", "QzFk", "select", "", &writes));
+    ASSERT_EQ(writes.size(), 2u);
+    EXPECT_EQ(writes[0]["id"], "main");
+    EXPECT_EQ(writes[1]["id"], "SQL");
+    const std::string statement = utf8ToGbk(writes[1]["value"].get<std::string>());
+    ASSERT_FALSE(statement.empty());
+    EXPECT_FALSE(call(select2, "", "SQLTools", "openExcel", statement + " ", &writes));
+    EXPECT_TRUE(writes.empty());
+    EXPECT_FALSE(std::filesystem::exists(folder_.path() + "/1.htm"));
+    EXPECT_FALSE(call(select2, "", "SQLTools", "openExcel", statement, &writes));
+    EXPECT_TRUE(std::filesystem::exists(folder_.path() + "/1.htm"));
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0]["id"], "openMsg");
+}
+
+TEST_F(Dispatcher, FormCaptureFindsTheFirstTitlePairAnywhere) {
+    json view = frameset(contentPage("qz_sum.htm", json::array({field("LB5", "2014")})));
+    ViewDocument document(view);
+    struct Case {
+        const char* body;
+        FieldMap expected;
+    } cases[] = {
+        {"LB5=2013&title=qz_sum.htm&HZTJ=LB7", {{"LB5", "2014"}}},  // fields from the page
+        {"title=no_such.htm&x=1", {{"LB5", "2014"}}},              // unknown: content frame
+        {"LB5=2013&title=qz_sum.htm", {{"LB5", "2014"}}},  // no "&" after it: empty name
+        {"LB5=2013&x=1", {{"OLD", "1"}}},   // no title pair: unchanged
+        {"", {{"OLD", "1"}}},
+    };
+    for (const Case& c : cases) {
+        dispatcher_.fieldMap() = {{"OLD", "1"}};
+        dispatcher_.capturePostedForm(document, c.body);
+        EXPECT_EQ(dispatcher_.fieldMap(), c.expected) << c.body;
+    }
+    ViewDocument login(json{{"frames", json::array()}});
+    dispatcher_.fieldMap() = {{"OLD", "1"}};
+    dispatcher_.capturePostedForm(login, "UserName=qz&title=index.htm&Password=x");
+    EXPECT_TRUE(dispatcher_.fieldMap().empty());
+}
