@@ -1,5 +1,8 @@
 #include <fcntl.h>
+#include <linux/close_range.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,6 +34,20 @@ bool onPath(const std::string& name) {
         start = end + 1;
     }
     return false;
+}
+
+// Every descriptor from 3 on closes at exec: the opened program must not keep the
+// database file, the page server's socket or any other file of this process.
+// Only async-signal-safe calls: this runs between fork and exec.
+void closeOnExecFromThree() {
+    if (syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
+    struct rlimit limit {};
+    rlim_t last = 65536;
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < last) last = limit.rlim_cur;
+    for (rlim_t fd = 3; fd < last; ++fd) {
+        int flags = fcntl(static_cast<int>(fd), F_GETFD);
+        if (flags >= 0) fcntl(static_cast<int>(fd), F_SETFD, flags | FD_CLOEXEC);
+    }
 }
 
 // Starts `argv` in a new session, detached: the intermediate child exits at once and is
@@ -67,6 +84,7 @@ bool startDetached(const std::vector<std::string>& argv) {
                 dup2(devNull, STDOUT_FILENO);
                 if (devNull > STDERR_FILENO) close(devNull);
             }
+            closeOnExecFromThree();
             execvp(args[0], args.data());
             int error = errno;
             (void)!write(report[1], &error, sizeof error);

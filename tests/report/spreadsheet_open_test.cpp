@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -57,6 +59,23 @@ TEST_F(SpreadsheetOpenTest, ConfiguredCommandGetsThePathUntouched) {
     EXPECT_TRUE(openInSpreadsheet(path));
     EXPECT_EQ(opener.arguments(), "--sheet\n" + path + "\n");
     expectNoChildren();
+}
+
+TEST_F(SpreadsheetOpenTest, OpenedProgramGetsNoFileOfThisProcess) {
+    const std::string record = folder_ + "/fds.txt";
+    const std::string script = folder_ + "/fds.sh";
+    writeBytes(script, "#!/bin/sh\nif [ -e /proc/$$/fd/200 ]; then r=kept; else r=closed; fi\n"
+                       "echo $r > " + record + ".part; /bin/mv " + record + ".part " + record +
+                           "\n");
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    setenv("QZ_SPREADSHEET", script.c_str(), 1);
+    int fd = open(script.c_str(), O_RDONLY);  // inheritable, like an engine's file
+    ASSERT_EQ(dup2(fd, 200), 200);
+    close(fd);
+    EXPECT_TRUE(openInSpreadsheet(folder_ + "/1.htm"));
+    close(200);
+    for (int i = 0; i < 1000 && !std::filesystem::exists(record); ++i) usleep(10000);
+    EXPECT_EQ(readBytes(record), "closed\n");
 }
 
 TEST_F(SpreadsheetOpenTest, OfficeSuiteThenDesktopOpenerThenNothing) {
