@@ -1,6 +1,7 @@
 #include "app/page_server.h"
 
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -302,6 +303,8 @@ bool startDetached(const std::vector<std::string>& argv) {
             ::dup2(devNull, 0);
             ::dup2(devNull, 1);
         }
+        // The opened program gets none of ours: database file, server sockets.
+        ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
         ::execvp(args[0], args.data());
         int error = errno;
         ssize_t ignored = ::write(report[1], &error, sizeof error);
