@@ -57,11 +57,6 @@ std::vector<std::string> orderedCounterparties(const TextList& names) {
     return ordered;
 }
 
-std::string withoutTrailingBlanks(std::string text) {
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-}
-
 // The nine summed amounts of a line, as conditional sums over the period's lines.
 // Each is the sum its own condition would give, NULL (rendered 0.000000) when no line
 // meets it.
@@ -121,34 +116,29 @@ bool ReportQZ::rpA(const FieldMap& fields, const std::string& programFolder) {
     const std::string where = " where lb5=" + sqlQuote(year) + " and lb7=" + sqlQuote(book) +
                               " and km1=" + sqlQuote(side);
 
-    TextList listed = session_.queryDistinct("select distinct lb9 from B_CYFKB" + where +
-                                             " and LB6<=" + sqlQuote(month) + " order by lb9");
-    if (!listed.empty()) listed.erase(listed.begin());
-    std::vector<std::string> counterparties = orderedCounterparties(listed);
-
-    // One grouped query gives every counterparty's amounts; a counterparty that the
-    // query does not return has no line under any condition (all sums NULL).
+    // One grouped query gives every counterparty's amounts and tells which are listed:
+    // those with a line up to the month ("Y" in the last column), as a distinct query of
+    // the names with LB6<=month, ordered by name, would list them. A listed counterparty
+    // keeps the sums of its own conditions, over every line of the year.
     const std::string columns = amountColumns(month);
+    ResultTable grouped = session_.queryTable(
+        "select lb9," + columns + ",max(case when lb6<=" + sqlQuote(month) +
+        " then 'Y' end) from B_CYFKB" + where + " group by lb9 order by lb9");
+    TextList listed;
     std::map<std::string, TextList> byName;
-    bool failed = false;
-    if (!counterparties.empty()) {
-        ResultTable grouped = session_.queryTable(
-            "select lb9," + columns + " from B_CYFKB" + where + " group by lb9");
-        failed = grouped.empty();
-        for (size_t r = 1; r < grouped.size(); ++r)
-            byName[withoutTrailingBlanks(grouped[r][0])] = grouped[r];
+    for (size_t r = 1; r < grouped.size(); ++r) {
+        const TextList& row = grouped[r];
+        if (row.size() < 11 || row[0].empty() || row[10] != "Y") continue;
+        if (byName.emplace(row[0], row).second) listed.push_back(row[0]);
     }
-    const TextList noLines(10, "0.000000");
-    const TextList failedLines(10, "");
+    std::vector<std::string> counterparties = orderedCounterparties(listed);
 
     std::string rows;
     for (const auto& name : counterparties) {
-        auto it = byName.find(withoutTrailingBlanks(name));
-        const TextList& sums = failed ? failedLines : it == byName.end() ? noLines : it->second;
         rows += "<tr height=29 style='mso-height-source:userset;height:21.75pt'><td height=29 "
                 "class=xl33 style='height:21.75pt;border-top:none'>";
         rows += htmlEscape(name);
-        appendAmounts(rows, amountsOf(sums, failed || it == byName.end() ? 0 : 1));
+        appendAmounts(rows, amountsOf(byName[name], 1));
     }
 
     ResultTable totals = session_.queryTable("select " + columns + " from B_CYFKB" + where);
