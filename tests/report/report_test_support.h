@@ -1,5 +1,5 @@
 #pragma once
-// Helpers of the report tests: ledger lines, a recording spreadsheet opener, files.
+// Shared pieces of the report tests: ledger lines, a recording spreadsheet opener, files.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -20,8 +20,9 @@ namespace {
 class SpreadsheetOpenTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/qz-open-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "qz-open-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         folder_ = pattern;
         for (const char* name : {"PATH", "QZ_SPREADSHEET"}) {
             const char* value = std::getenv(name);
