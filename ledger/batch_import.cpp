@@ -1,0 +1,207 @@
+// Batch import of ledger lines (insertPL) and of payees (insertPL2) from a workbook.
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "beans/xml_tree.h"
+#include "db/amount.h"
+#include "db/data_dictionary.h"
+#include "db/html_escape.h"
+#include "db/md5.h"
+#include "db/sql_quote.h"
+#include "db/sql_tools.h"
+#include "ledger/period_lock.h"
+#include "ledger/qzfk.h"
+#include "report/spreadsheet.h"
+
+namespace {
+
+const char* const kTableHead =
+    "<table align=center border=1 cellspacing=0 cellpadding=0"
+    " bordercolordark='#FFFFFF' bordercolor='#9DB8E3' width='70%'>";
+const char* const kColumns =
+    "LB5,LB6,LB7,KM2,LB9,LB8,DW2,LB1,LB2,LB3,LB4,HTJE,JSJE,SNYE,XZYFK,XZFK,QMYE,FKZL,SFJE,"
+    "FKRQ,BZ";
+constexpr size_t kColumnCount = 21;
+
+// Messages of the list checks, by position 0 .. 10.
+const char* const kListMessages[] = {
+    "行 (年份) 列数据不标准:<font color=red>",
+    "行 (月份) 列数据不标准:<font color=red>",
+    "行 (帐套) 列数据不标准:<font color=red>",
+    "行 (科目二级) 列数据不标准:<font color=red>",
+    "行 (收款方) 列数据不标准:<font color=red>",
+    "行 (项目名称) 列数据不标准:<font color=red>",
+    "行 (内部分类二级) 列数据不标准:<font color=red>",
+    "行 (类别一) 列数据不标准:<font color=red>",
+    "行 (类别二) 列数据不标准:<font color=red>",
+    "行 (类别三) 列数据不标准:<font color=red>",
+    "行 (类别四) 列数据不标准:<font color=red>",
+};
+
+using NameSet = std::unordered_set<std::string>;
+
+// The non-empty entries of a category list, read once for the call.
+NameSet listSet(SQLTools& session, const char* number) {
+    NameSet set;
+    for (std::string& value : session.queryDistinct(std::string("select lb from b_lb") + number))
+        if (!value.empty()) set.insert(std::move(value));
+    return set;
+}
+
+NameSet levelSet(XmlTree& tree) {
+    NameSet set;
+    for (std::string& text : tree.levelTexts("2"))
+        if (!text.empty()) set.insert(std::move(text));
+    return set;
+}
+
+// Level-1 names of level-2 nodes, looked up once per distinct name.
+class ParentCache {
+public:
+    explicit ParentCache(XmlTree& tree) : tree_(tree) {}
+    const std::string& parentOf(const std::string& level2) {
+        auto it = cache_.find(level2);
+        if (it == cache_.end()) it = cache_.emplace(level2, tree_.parentText("2." + level2)).first;
+        return it->second;
+    }
+
+private:
+    XmlTree& tree_;
+    std::unordered_map<std::string, std::string> cache_;
+};
+
+void addMessage(std::string& html, const std::string& text) {
+    html += "<tr><td HEIGHT=25>" + text + "</td></tr>";
+}
+
+}  // namespace
+
+std::string QzFk::insertPL(const FieldMap& fields) {
+    std::string html = kTableHead;
+    ResultTable rows;
+    try {
+        rows = readWorkbookRows(fieldOf(fields, "EFile_Path"), programFolder_);
+    } catch (const WorkbookError& error) {
+        addMessage(html, "<font color=red>" + htmlEscape(error.what()) + "</font>");
+        return html;
+    }
+    if (!rows.empty() && rows[0].size() < kColumnCount) {
+        addMessage(html, "<font color=red>导入文件只有 " + std::to_string(rows[0].size()) +
+                             " 列，需要 " + std::to_string(kColumnCount) +
+                             " 列（见导入格式文件）。</font>");
+        return html;
+    }
+
+    // Reference lists: positions 0 .. 10 of a row, each with the set it must be in.
+    const NameSet year = listSet(session_, "5"), month = listSet(session_, "6"),
+                  book = listSet(session_, "7"), project = listSet(session_, "8"),
+                  payee = listSet(session_, "9"), list1 = listSet(session_, "1"),
+                  list2 = listSet(session_, "2"), list3 = listSet(session_, "3"),
+                  list4 = listSet(session_, "4");
+    XmlTree accounts(session_, "km");
+    XmlTree units(session_, "dw");
+    const NameSet accountNames = levelSet(accounts), unitNames = levelSet(units);
+    ParentCache sides(accounts), unitParents(units);
+    const NameSet* const lists[] = {&year,         &month,     &book,  &accountNames,
+                                    &payee,        &project,   &unitNames, &list1,
+                                    &list2,        &list3,     &list4};
+
+    const TextList& captions = rows.empty() ? TextList() : rows[0];
+    std::unordered_map<std::string, bool> locks;  // per booking period
+    bool valid = true;
+    for (size_t index = 1; index < rows.size(); ++index) {
+        const TextList& row = rows[index];
+        const std::string n = std::to_string(index + 1);
+        for (size_t pos = 0; pos <= 4; ++pos)
+            if (row[pos].empty()) {
+                addMessage(html, "第" + n + "行 (" + htmlEscape(captions[pos]) + ") 列数据不能为空。");
+                valid = false;
+            }
+        for (size_t pos = 0; pos <= 10; ++pos) {
+            const std::string& value = row[pos];
+            bool checked = true;
+            if (pos == 5 || pos == 6) checked = !value.empty();   // optional columns
+            if (pos >= 7) checked = !lists[pos]->empty();         // only lists with entries
+            if (checked && (value.empty() || !lists[pos]->count(value))) {
+                addMessage(html, "第" + n + kListMessages[pos] + htmlEscape(value) + "</font>");
+                valid = false;
+            }
+        }
+        for (size_t pos = 11; pos <= 18; ++pos)
+            if (!row[pos].empty() && !isAmount(row[pos])) {
+                addMessage(html, "第" + n + "行 (" + htmlEscape(captions[pos]) +
+                                     ") 列数据不能转换成数字:<font color=red>" +
+                                     htmlEscape(row[pos]) + "</font>");
+                valid = false;
+            }
+        const std::string& side = sides.parentOf(row[3]);
+        const std::string period = row[0] + '\x01' + row[1] + '\x01' + row[2] + '\x01' + side;
+        auto lock = locks.find(period);
+        if (lock == locks.end())
+            lock = locks.emplace(period, isPeriodLocked(session_, row[0], row[1], row[2], side)).first;
+        if (lock->second) {
+            addMessage(html, "第" + n + "行: <font color=red>" + htmlEscape(row[1]) +
+                                 "月的数据已经审核，不能继续导入或录入</font>");
+            valid = false;
+        }
+    }
+    if (!valid) return html;
+
+    const TextList names = [] {
+        TextList list;
+        std::string name;
+        for (const char* p = kColumns;; ++p) {
+            if (*p == ',' || *p == '\0') {
+                list.push_back(name);
+                name.clear();
+                if (!*p) break;
+            } else {
+                name += *p;
+            }
+        }
+        return list;
+    }();
+    const NameMap types = fieldTypes(session_, "B_CYFKB");
+    TextList statements;
+    statements.reserve(rows.size());
+    for (size_t index = 1; index < rows.size(); ++index) {
+        const TextList& row = rows[index];
+        FieldMap line;
+        std::string keyText;
+        for (size_t i = 0; i < kColumnCount; ++i) {
+            line[names[i]] = row[i];
+            keyText += row[i];
+        }
+        line["DM"] = ledgerLineKey(keyText);
+        line["KM1"] = sides.parentOf(line["KM2"]);
+        line["DW1"] = line["DW2"].empty() ? std::string() : unitParents.parentOf(line["DW2"]);
+        deriveBalances(line);  // SNYE stays for every month
+        statements.push_back(insertSql(types, "B_CYFKB", line));
+    }
+    addMessage(html, session_.executeBatch(std::move(statements))
+                         ? "数据增加成功!"
+                         : "<font color=red>数据增加失败!!!</font>");
+    return html;
+}
+
+bool QzFk::insertPL2(const FieldMap& fields) {
+    ResultTable rows;
+    try {
+        rows = readWorkbookRows(fieldOf(fields, "EFile_Path"), programFolder_);
+    } catch (const WorkbookError&) {
+        return false;
+    }
+    NameSet known;
+    for (std::string& name : session_.queryDistinct("select LB from B_LB9"))
+        known.insert(std::move(name));
+    TextList statements;
+    for (size_t index = 1; index < rows.size(); ++index) {
+        if (rows[index].empty()) continue;
+        const std::string& name = rows[index][0];
+        // Existing names are skipped; a name twice in the file is stored once.
+        if (known.insert(name).second)
+            statements.push_back("insert into B_LB9 values (" + sqlQuote(name) + ")");
+    }
+    return session_.executeBatch(std::move(statements));
+}
