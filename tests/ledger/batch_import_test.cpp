@@ -1,0 +1,190 @@
+// Batch import of ledger lines and payees from workbooks, against the delivered database.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "db/gbk.h"
+#include "db/md5.h"
+#include "db/sql_tools.h"
+#include "ledger/qzfk.h"
+#include "tests/support/temp_program_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kHead =
+    "<table align=center border=1 cellspacing=0 cellpadding=0"
+    " bordercolordark='#FFFFFF' bordercolor='#9DB8E3' width='70%'>";
+const std::string kSuccess = "<tr><td HEIGHT=25>数据增加成功!</td></tr>";
+const std::string kFailure = "<tr><td HEIGHT=25><font color=red>数据增加失败!!!</font></td></tr>";
+
+std::string row(const std::string& text) { return "<tr><td HEIGHT=25>" + text + "</td></tr>"; }
+
+// A fixture's path as the import page posts it (GBK).
+std::string fixture(const std::string& name) {
+    return utf8ToGbk((fs::path(__FILE__).parent_path().parent_path() / "fixtures" / name).string());
+}
+
+// The 21 cells of a fixture line of ledger_good (see tests/fixtures/README.md).
+std::string keyText(const std::string& month, const std::string& account, const std::string& payee,
+                    const std::string& snye, const std::string& xzyfk, const std::string& xzfk,
+                    const std::string& fkzl, const std::string& remark) {
+    return "2014" + month + "默认账套" + account + payee + "项目甲财务部一类二类三类四类1000" +
+           "1000.5" + snye + xzyfk + xzfk + "0" + fkzl + "0" + "2014-03-07T00:00:00.000" + remark;
+}
+
+class BatchImport : public testing::Test {
+protected:
+    void SetUp() override {
+        session_ = folder_.openSession();
+        for (const char* payee : {"甲公司", "乙公司"})
+            ASSERT_TRUE(session_->executeSql(std::string("insert into B_LB9 values ('") + payee + "')"));
+        ASSERT_TRUE(session_->executeSql("insert into B_LB8 values ('项目甲')"));
+    }
+    std::string import(const std::string& path) {
+        QzFk bean(*session_, folder_.path());
+        return bean.insertPL({{"EFile_Path", path}, {"LB8", "应付"}});
+    }
+    std::string value(const std::string& sql) { return session_->queryValue(sql); }
+    // An XML Spreadsheet workbook from rows of GBK texts, written into the folder.
+    std::string xmlWorkbook(const std::string& name, const ResultTable& rows) {
+        size_t columns = 0;
+        for (const TextList& r : rows) columns = std::max(columns, r.size());
+        std::string xml =
+            "<?xml version=\"1.0\"?><Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\""
+            " xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\"><Worksheet><Table"
+            " ss:ExpandedColumnCount=\"" + std::to_string(columns) + "\">";
+        for (const TextList& r : rows) {
+            xml += "<Row>";
+            for (const std::string& cell : r) {
+                std::string escaped;
+                for (char c : cell) escaped += c == '<' ? "&lt;" : c == '&' ? "&amp;" : std::string(1, c);
+                xml += "<Cell><Data ss:Type=\"String\">" + gbkToUtf8(escaped) + "</Data></Cell>";
+            }
+            xml += "</Row>";
+        }
+        xml += "</Table></Worksheet></Workbook>";
+        const std::string path = folder_.path() + "/" + name;
+        std::ofstream(path, std::ios::binary) << xml;
+        return utf8ToGbk(path);
+    }
+
+    TempProgramFolder folder_;
+    std::unique_ptr<SQLTools> session_;
+};
+
+class GoodWorkbook : public BatchImport, public testing::WithParamInterface<const char*> {};
+
+TEST_P(GoodWorkbook, StoresEveryKeptRowWithDerivedFields) {
+    EXPECT_EQ(import(fixture(std::string("ledger_good.") + GetParam())), kHead + kSuccess);
+    EXPECT_EQ(value("select count(*) from B_CYFKB"), "3");  // the line with an empty cell is dropped
+
+    // Month 03 keeps SNYE; QMYE = 100 + 500 - 200; SFJE = 200 less 5 %.
+    const std::string first =
+        ledgerLineKey(keyText("03", "工程款", "甲公司", "100", "500", "200", "5", "备注"));
+    EXPECT_EQ(value("select count(*) from B_CYFKB where DM='" + first +
+                    "' and KM1='应付' and KM2='工程款' and DW1='总部' and DW2='财务部'"
+                    " and SNYE=100 and QMYE=400 and SFJE=190 and HTJE=1000 and JSJE=1000.5"
+                    " and FKRQ='2014-03-07' and BZ='备注' and LB1='一类' and SH is null"),
+              "1");
+    // Blanks around the payee are trimmed before the checks and the key.
+    const std::string second =
+        ledgerLineKey(keyText("05", "材料款", "乙公司", "0", "500", "200", "0", "第二笔"));
+    EXPECT_EQ(value("select LB9 from B_CYFKB where DM='" + second + "'"), "乙公司");
+    // The receivables side comes from the account tree.
+    EXPECT_EQ(value("select count(*) from B_CYFKB where KM1='应收' and KM2='销售款'"
+                    " and QMYE=799.9 and SFJE=0.1"),
+              "1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, GoodWorkbook, testing::Values("xls", "xlsx"));
+
+TEST_F(BatchImport, InvalidRowsAreAllReportedAndNothingIsStored) {
+    ASSERT_TRUE(session_->executeSql("insert into B_LB1 values ('一类')"));
+    ASSERT_TRUE(session_->executeSql(
+        "insert into B_CYFKB (DM,LB5,LB6,LB7,KM1,LB9,SH) values "
+        "('DM-locked','2014','05','默认账套','应付','甲公司','是')"));
+    EXPECT_EQ(import(fixture("ledger_bad.xls")),
+              kHead +
+              row("第2行 (月份) 列数据不能为空。") +
+              row("第2行 (月份) 列数据不标准:<font color=red></font>") +
+              row("第3行: <font color=red>05月的数据已经审核，不能继续导入或录入</font>") +
+              row("第4行 (类别一) 列数据不标准:<font color=red></font>") +
+              row("第5行 (合同金额) 列数据不能转换成数字:<font color=red>1000元</font>") +
+              row("第6行 (科目二级) 列数据不标准:<font color=red>运输款</font>") +
+              row("第6行 (收款方) 列数据不标准:<font color=red>丁公司</font>"));
+    EXPECT_EQ(value("select count(*) from B_CYFKB"), "1");
+}
+
+TEST_F(BatchImport, AmountWithThousandsSeparatorFailsTheWholeImport) {
+    EXPECT_EQ(import(fixture("ledger_comma.xlsx")), kHead + kFailure);
+    EXPECT_EQ(value("select count(*) from B_CYFKB"), "0");
+}
+
+TEST_F(BatchImport, IdenticalRowsGetTheSameKey) {
+    EXPECT_EQ(import(fixture("ledger_twins.xls")), kHead + kSuccess);
+    EXPECT_EQ(value("select count(*) from B_CYFKB"), "2");
+    EXPECT_EQ(value("select count(distinct DM) from B_CYFKB where DM='" +
+                    ledgerLineKey(keyText("06", "设备款", "乙公司", "0", "500", "200", "0", "备注")) +
+                    "'"),
+              "1");
+}
+
+TEST_F(BatchImport, RefusedFilesImportNothing) {
+    struct Case {
+        std::string path;
+        std::string message;  // a part of the only message row
+    } cases[] = {
+        {fixture("ledger_narrow.xls"), "导入文件只有 5 列，需要 21 列（见导入格式文件）。"},
+        {fixture("not_a_workbook.xls"), "不是 Excel 工作簿"},
+        {fixture("damaged.xlsx"), "已损坏"},
+        {"", "无法打开导入文件"},
+    };
+    for (const Case& c : cases) {
+        const std::string html = import(c.path);
+        EXPECT_EQ(html.rfind(kHead + "<tr><td HEIGHT=25><font color=red>", 0), 0u) << html;
+        EXPECT_NE(html.find(c.message), std::string::npos) << html;
+        EXPECT_EQ(html.find("数据增加"), std::string::npos) << html;
+    }
+    // A workbook of captions only has no lines to store.
+    EXPECT_EQ(import(xmlWorkbook("captions.xml", {TextList(21, "列")})), kHead + kFailure);
+    EXPECT_EQ(value("select count(*) from B_CYFKB"), "0");
+}
+
+TEST_F(BatchImport, ValuesAndCaptionsAreEscapedInMessagesAndSql) {
+    TextList captions(21, "列");
+    captions[11] = "<合同>";
+    TextList line = {"2014", "03", "默认账套", "工程款", "<b>公司", "", "", "", "", "", "",
+                     "1&2", "", "", "", "", "", "", "", "", ""};
+    EXPECT_EQ(import(xmlWorkbook("escape.xml", {captions, line})),
+              kHead + row("第2行 (收款方) 列数据不标准:<font color=red>&lt;b&gt;公司</font>") +
+                  row("第2行 (&lt;合同&gt;) 列数据不能转换成数字:<font color=red>1&amp;2</font>"));
+
+    // A quote in a text value is stored as it is.
+    ASSERT_TRUE(session_->executeSql("insert into B_LB9 values ('O''Neil')"));
+    line[4] = "O'Neil";
+    line[11] = "";
+    line[20] = "it's";
+    EXPECT_EQ(import(xmlWorkbook("quote.xml", {captions, line})), kHead + kSuccess);
+    EXPECT_EQ(value("select BZ from B_CYFKB where LB9='O''Neil'"), "it's");
+}
+
+TEST_F(BatchImport, PayeesAreAddedOnce) {
+    QzFk bean(*session_, folder_.path());
+    const FieldMap fields = {{"EFile_Path", fixture("payees.xls")}};
+    EXPECT_TRUE(bean.insertPL2(fields));  // 丙公司 twice, 丁公司; 甲公司 exists
+    EXPECT_EQ(value("select count(*) from B_LB9"), "4");
+    EXPECT_EQ(value("select count(*) from B_LB9 where LB in ('丙公司','丁公司')"), "2");
+    EXPECT_FALSE(bean.insertPL2(fields));  // nothing new
+    EXPECT_FALSE(bean.insertPL2({{"EFile_Path", fixture("damaged.xls")}}));
+    EXPECT_EQ(value("select count(*) from B_LB9"), "4");
+
+    EXPECT_TRUE(bean.insertPL2({{"EFile_Path", xmlWorkbook("p.xml", {{"名称"}, {"O'Neil"}})}}));
+    EXPECT_EQ(value("select count(*) from B_LB9 where LB='O''Neil'"), "1");
+}
+
+}  // namespace
