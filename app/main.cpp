@@ -1,20 +1,18 @@
 // qz: the ledger program. `qz [--folder DIR]` shows the window; `qz --serve [--port N]
 // [--folder DIR]` only serves the pages to a browser. The program folder is the current
 // directory (after --folder); the database session is attached before any page is served.
-#include <pthread.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <condition_variable>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #include "app/main_window.h"
 #include "app/page_server.h"
@@ -75,6 +73,8 @@ std::string attachFailure(const std::string& path, const std::exception& e) {
         reason = "it is in use by another program (is another qz running on this folder?)";
     else if (lowerDetail.find("not a valid database") != std::string::npos ||
              lowerDetail.find("unsupported on-disk structure") != std::string::npos ||
+             lowerDetail.find("file size is less than expected") != std::string::npos ||
+             lowerDetail.find("\"read\" operation") != std::string::npos ||
              lowerDetail.find("wrong") != std::string::npos)
         reason = "it is not a Firebird database file";
     else if (lowerDetail.find("client library") != std::string::npos ||
@@ -85,16 +85,16 @@ std::string attachFailure(const std::string& path, const std::exception& e) {
     return "qz: cannot open the database " + path + ": " + reason + ".\n" + detail + "\n";
 }
 
-// Serve mode ends on closeWindow, SIGINT or SIGTERM.
-std::mutex endMutex;
-std::condition_variable endSignal;
-bool ending = false;
+// Serve mode ends on closeWindow, SIGINT or SIGTERM: each writes one byte into this pipe.
+int endPipe[2] = {-1, -1};
 
 void requestEnd() {
-    std::lock_guard<std::mutex> guard(endMutex);
-    ending = true;
-    endSignal.notify_all();
+    char byte = 1;
+    ssize_t ignored = ::write(endPipe[1], &byte, 1);
+    (void)ignored;
 }
+
+void onEndSignal(int) { requestEnd(); }
 
 }  // namespace
 
@@ -117,13 +117,6 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    // Serve mode: SIGINT and SIGTERM go to one waiting thread, not to the server's threads.
-    sigset_t endSignals;
-    sigemptyset(&endSignals);
-    sigaddset(&endSignals, SIGINT);
-    sigaddset(&endSignals, SIGTERM);
-    if (options.serve) pthread_sigmask(SIG_BLOCK, &endSignals, nullptr);
-
     // The database session first: no page is served without it.
     const std::string databasePath = folder + "/qz.fdb";
     struct stat st {};
@@ -140,6 +133,15 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // Our own handlers replace any that the database engine installed while attaching.
+    if (::pipe2(endPipe, O_CLOEXEC) != 0) return 1;
+    struct sigaction action {};
+    action.sa_handler = onEndSignal;
+    action.sa_flags = SA_RESTART;  // the engine's threads are not interrupted
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+
     PageServer server(*session, folder, [serve = options.serve] {
         if (serve)
             requestEnd();
@@ -154,13 +156,9 @@ int main(int argc, char** argv) {
 
     if (options.serve) {
         std::cout << url << std::endl;  // the first line: what a browser opens
-        std::thread([endSignals] {
-            int received = 0;
-            sigwait(&endSignals, &received);
-            requestEnd();
-        }).detach();
-        std::unique_lock<std::mutex> lock(endMutex);
-        endSignal.wait(lock, [] { return ending; });
+        char byte = 0;
+        while (::read(endPipe[0], &byte, 1) < 0 && errno == EINTR) {
+        }
     } else {
         runMainWindow(url);
     }
