@@ -1,3 +1,4 @@
+#include <cctype>
 #include <fcntl.h>
 #include <linux/close_range.h>
 #include <sys/resource.h>
@@ -106,6 +107,14 @@ bool startDetached(const std::vector<std::string>& argv) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 && got == 0;
 }
 
+bool isHtmlFile(const std::string& path) {
+    auto dot = path.rfind('.');
+    if (dot == std::string::npos) return false;
+    std::string extension = path.substr(dot + 1);
+    for (auto& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return extension == "htm" || extension == "html";
+}
+
 }  // namespace
 
 bool openInSpreadsheet(const std::string& path) {
@@ -116,6 +125,12 @@ bool openInSpreadsheet(const std::string& path) {
         return startDetached(
             {"/bin/sh", "-c", std::string(configured) + " \"$1\"", "qz-open", path});
     }
-    if (onPath("soffice")) return startDetached({"soffice", "--calc", path});
+    if (onPath("soffice")) {
+        // An HTML document would open in the web editor; the spreadsheet's HTML filter
+        // reads it as a worksheet (exports and statements are HTML).
+        if (isHtmlFile(path))
+            return startDetached({"soffice", "--calc", "--infilter=HTML (StarCalc)", path});
+        return startDetached({"soffice", "--calc", path});
+    }
     return startDetached({"xdg-open", path});
 }

@@ -107,7 +107,10 @@ TEST_F(SpreadsheetOpenTest, OfficeSuiteThenDesktopOpenerThenNothing) {
 
     fakeProgram("soffice");
     EXPECT_TRUE(openInSpreadsheet(folder_ + "/1.htm"));
-    EXPECT_EQ(recorded(), "soffice --calc " + folder_ + "/1.htm\n");
+    EXPECT_EQ(recorded(), "soffice --calc --infilter=HTML (StarCalc) " + folder_ + "/1.htm\n");
+    // A workbook opens with its own filter.
+    EXPECT_TRUE(openInSpreadsheet(folder_ + "/t.xls"));
+    EXPECT_EQ(recorded(), "soffice --calc " + folder_ + "/t.xls\n");
     expectNoChildren();
 }
 
