@@ -8,6 +8,7 @@
 #include "db/md5.h"
 #include "db/sql_quote.h"
 #include "db/sql_tools.h"
+#include "ledger/period_lock.h"
 #include "ledger/qzfk.h"
 
 namespace {
@@ -30,9 +31,7 @@ std::string previousYear(const std::string& year) {
 bool QzFk::kn(const FieldMap& fields) {
     const std::string year = fieldOf(fields, "LB5");
     // An audited opening line of the new year forbids replacing its opening lines.
-    if (session_.queryValue("select max(sh) from B_CYFKB where lb5=" + sqlQuote(year) +
-                            " and lb6='00'") == "是")
-        return false;
+    if (isOpeningPeriodLocked(session_, year)) return false;
 
     const std::string grouping = kGrouping;
     const ResultTable table = session_.queryTable(

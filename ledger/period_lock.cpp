@@ -4,12 +4,28 @@
 #include "db/sql_quote.h"
 #include "db/sql_tools.h"
 
+namespace {
+
+// The greatest SH of the lines matching `condition` is "是" exactly when some line holds
+// "是" and none holds a greater text. Asked that way the engine stops at the first
+// audited line instead of reading every line of the period.
+bool greatestMarkIsAudited(SQLTools& session, const std::string& condition) {
+    const std::string lines = "select 1 from B_CYFKB where " + condition;
+    return session.queryValue("select iif(exists(" + lines + " and sh='是') and not exists(" +
+                              lines + " and sh>'是'),'是','') from rdb$database") == "是";
+}
+
+}  // namespace
+
 bool isPeriodLocked(SQLTools& session, const std::string& year, const std::string& month,
                     const std::string& book, const std::string& side) {
-    const std::string locked = session.queryValue(
-        "select max(sh) from B_CYFKB where lb5=" + sqlQuote(year) + " and lb6=" +
-        sqlQuote(month) + " and lb7=" + sqlQuote(book) + " and km1=" + sqlQuote(side));
-    return locked == "是";
+    return greatestMarkIsAudited(session, "lb5=" + sqlQuote(year) + " and lb6=" +
+                                              sqlQuote(month) + " and lb7=" + sqlQuote(book) +
+                                              " and km1=" + sqlQuote(side));
+}
+
+bool isOpeningPeriodLocked(SQLTools& session, const std::string& year) {
+    return greatestMarkIsAudited(session, "lb5=" + sqlQuote(year) + " and lb6='00'");
 }
 
 void deriveBalances(FieldMap& fields) {

@@ -10,6 +10,8 @@ class SQLTools;
 // True when the greatest SH of the period's lines is "是" (the period is audited).
 bool isPeriodLocked(SQLTools& session, const std::string& year, const std::string& month,
                     const std::string& book, const std::string& side);
+// The same for the opening month "00" of a year, over every book and side.
+bool isOpeningPeriodLocked(SQLTools& session, const std::string& year);
 
 // QMYE = SNYE + XZYFK - XZFK; SFJE = XZFK, less the discount FKZL in percent when it
 // is not 0. Both written with formatAmount; the entered amounts stay as typed.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "db/md5.h"
 #include "ledger/ledger_common.h"
@@ -183,6 +184,38 @@ TEST_F(LedgerTest, NamesWithASingleQuote) {
     ASSERT_TRUE(bean_.sh(entryPage({{"LB7", "Bob's book"}})));
     EXPECT_TRUE(bean_.del({{"LIST", key}}));
     EXPECT_EQ(count("1=1"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A period is locked when the greatest audit mark of its lines is "是".
+TEST_F(LedgerTest, LockFollowsTheGreatestAuditMark) {
+    struct Case {
+        std::vector<const char*> marks;  // nullptr: an open line
+        bool locked;
+    } cases[] = {
+        {{}, false},
+        {{nullptr}, false},
+        {{nullptr, "是"}, true},
+        {{"x", "是"}, true},     // "x" sorts below "是"
+        {{"x"}, false},
+        {{"是", "是是"}, false},  // a greater mark decides
+    };
+    int month = 0;
+    for (const Case& c : cases) {
+        const std::string m = "0" + std::to_string(++month);
+        TextList keys;
+        for (size_t i = 0; i < c.marks.size(); ++i)
+            keys.push_back(addLine({{"LB6", m}, {"XZYFK", "1"}, {"BZ", std::to_string(i)}}));
+        for (size_t i = 0; i < c.marks.size(); ++i) {
+            if (!c.marks[i]) continue;
+            ASSERT_TRUE(session_->executeSql("update B_CYFKB set sh=" + sqlQuote(c.marks[i]) +
+                                             " where dm=" + sqlQuote(keys[i])));
+        }
+        EXPECT_EQ(isPeriodLocked(*session_, "2014", m, "默认账套", "应付"), c.locked) << m;
+    }
 }
 
 }  // namespace
