@@ -32,7 +32,7 @@ const char* const kSchema[] = {
     // Period and counterparty conditions of the lists, sums and the statement.
     "create index IDX_B_CYFKB_PERIOD on B_CYFKB (LB5, LB7, KM1, LB9, LB6)",
     // The audit lock of one month: max(sh) where lb5, lb6, lb7 and km1 are given.
-    "create index IDX_B_CYFKB_MONTH on B_CYFKB (LB5, LB6, LB7, KM1)",
+    "create index IDX_B_CYFKB_MONTH on B_CYFKB (LB5, LB6, LB7, KM1, SH)",
     "create table B_LB1 (LB varchar(100) not null unique)",
     "create table B_LB2 (LB varchar(100) not null unique)",
     "create table B_LB3 (LB varchar(100) not null unique)",
