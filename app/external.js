@@ -4,7 +4,9 @@
 (function () {
   'use strict';
   var script = document.currentScript;
-  var base = (script && script.src ? script.src : location.href).replace(/[^\/]*$/, '');
+  // The bridge lives beside this script: .../TOKEN/~host/
+  var base = script && script.src ? script.src.replace(/external\.js([?#].*)?$/, '')
+                                  : location.href.replace(/[^\/]*$/, '') + '~host/';
   var uploaded = new WeakMap();  // file input -> path that the host answered
 
   function post(endpoint, body, headers) {
@@ -108,15 +110,15 @@
 
   var external = {
     userBeans: function (page, bean, method, param) {
-      var answer = post('~host/userBeans', JSON.stringify({
+      var answer = post('userBeans', JSON.stringify({
         page: text(page), bean: text(bean), method: text(method), param: text(param),
         view: buildView()
       }));
       applyWrites(answer.writes || []);
       return answer.result === true;
     },
-    closeWindow: function () { post('~host/closeWindow', '{}'); },
-    help: function () { post('~host/help', '{}'); }
+    closeWindow: function () { post('closeWindow', '{}'); },
+    help: function () { post('help', '{}'); }
   };
   try {
     Object.defineProperty(window, 'external', {
@@ -131,7 +133,7 @@
   }
 
   function beforePost() {
-    try { post('~host/beforePost', JSON.stringify({ view: buildView() })); } catch (e) { }
+    try { post('beforePost', JSON.stringify({ view: buildView() })); } catch (e) { }
   }
   var submit = HTMLFormElement.prototype.submit;
   HTMLFormElement.prototype.submit = function () {
@@ -150,7 +152,7 @@
     if (!el.files || el.files.length === 0) return;
     var file = el.files[0];
     try {
-      var answer = post('~host/upload', file, { 'X-File-Name': encodeURIComponent(file.name) });
+      var answer = post('upload', file, { 'X-File-Name': encodeURIComponent(file.name) });
       if (typeof answer.path === 'string') uploaded.set(el, answer.path);
     } catch (e) { }
   }, true);
