@@ -74,3 +74,29 @@ std::string insertSql(const NameMap& types, const std::string& table, const Fiel
     dropFinalComma(values);
     return "insert into " + table + " (" + columns + ") values (" + values + ")";
 }
+
+PreparedInsert preparedInsert(const NameMap& types, const std::string& table) {
+    PreparedInsert insert;
+    std::string columns, marks;
+    for (const auto& [name, type] : types) {
+        if (type != "char" && type != "num" && type != "date") continue;
+        insert.columns.push_back(name);
+        insert.types.push_back(type);
+        columns += name + ",";
+        marks += "?,";
+    }
+    dropFinalComma(columns);
+    dropFinalComma(marks);
+    insert.sql = "insert into " + table + " (" + columns + ") values (" + marks + ")";
+    return insert;
+}
+
+TextList insertParameters(const PreparedInsert& insert, const FieldMap& fields) {
+    TextList values;
+    values.reserve(insert.columns.size());
+    for (size_t i = 0; i < insert.columns.size(); ++i) {
+        std::string value = fieldOf(fields, insert.columns[i]);
+        values.push_back(insert.types[i] == "date" ? dateOnly(value) : value);
+    }
+    return values;
+}

@@ -16,3 +16,14 @@ NameMap fieldTypes(SQLTools& session, const std::string& table);
 std::string insertSql(SQLTools& session, const std::string& table, const FieldMap& fields);
 // The same from types already read (import builds thousands of statements).
 std::string insertSql(const NameMap& types, const std::string& table, const FieldMap& fields);
+
+// The same INSERT for many rows: one parameter per column of a known type, in key order.
+// A row's parameters hold the values insertSql would paste; an empty text stands for NULL,
+// which is what leaving the column out gives.
+struct PreparedInsert {
+    std::string sql;
+    TextList columns;
+    TextList types;
+};
+PreparedInsert preparedInsert(const NameMap& types, const std::string& table);
+TextList insertParameters(const PreparedInsert& insert, const FieldMap& fields);

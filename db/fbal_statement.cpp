@@ -127,6 +127,17 @@ class StatementImpl : public Counted<IStatement> {
         parameterSet_[index] = true;
     }
 
+    void SetNull(int column) override {
+        XSQLVAR& var = parameter(column, "Statement::SetNull");
+        const size_t index = static_cast<size_t>(column - 1);
+        parameterText_[index].clear();
+        var.sqltype = SQL_TEXT | 1;
+        var.sqllen = 0;
+        var.sqldata = parameterText_[index].data();
+        *var.sqlind = -1;
+        parameterSet_[index] = true;
+    }
+
     bool IsNull(int column) override { return IsNullValue(result(column, "Statement::IsNull")); }
 
     bool Get(int column, double& value) override {

@@ -32,6 +32,8 @@ class IStatement {
     virtual void Close() = 0;
     // Sets parameter `column`; a BLOB parameter receives `value` as a new BLOB.
     virtual void Set(int column, const std::string& value) = 0;
+    // Sets parameter `column` to NULL.
+    virtual void SetNull(int column) = 0;
     virtual bool IsNull(int column) = 0;
     // Each Get answers true for NULL (target unchanged), else converts into the target.
     virtual bool Get(int column, double& value) = 0;

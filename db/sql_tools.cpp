@@ -307,6 +307,33 @@ bool SQLTools::executeBatch(TextList statements) {
     }
 }
 
+bool SQLTools::executeBatch(TextList statements, const std::string& preparedSql,
+                            const ResultTable& parameterRows) {
+    if (statements.empty() && parameterRows.empty()) return false;
+    try {
+        Call call(state_->database, state_->transaction, state_->statement);
+        for (const std::string& sql : statements) call.statement().Execute(sql);
+        if (!parameterRows.empty()) {
+            FBAL::IStatement& insert = call.statement();
+            insert.Prepare(preparedSql);
+            for (const TextList& row : parameterRows) {
+                for (size_t i = 0; i < row.size(); ++i) {
+                    if (row[i].empty())
+                        insert.SetNull(static_cast<int>(i) + 1);
+                    else
+                        insert.Set(static_cast<int>(i) + 1, row[i]);
+                }
+                insert.Execute();
+            }
+        }
+        call.commit();
+        return true;
+    } catch (const FBAL::Exception& error) {
+        state_->log.write(kBatchFailureTitle, error.FullText());
+        return false;
+    }
+}
+
 bool SQLTools::executeWithBlob(const std::string& sql, const std::string& text) {
     try {
         Call call(state_->database, state_->transaction, state_->statement);

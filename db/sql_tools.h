@@ -30,6 +30,11 @@ public:
     std::string queryRowText(const std::string& sql, const std::string& rawColumns);
     bool executeSql(const std::string& sql);
     bool executeBatch(TextList statements);
+    // `statements`, then `preparedSql` once per row of parameters (an empty text is NULL),
+    // all in one transaction; false (and logged) when anything fails, and when there is
+    // nothing to run.
+    bool executeBatch(TextList statements, const std::string& preparedSql,
+                      const ResultTable& parameterRows);
     // Runs `sql` with one "?" parameter set to `text` as a BLOB, in its own transaction.
     bool executeWithBlob(const std::string& sql, const std::string& text);
 

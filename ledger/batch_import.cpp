@@ -162,9 +162,10 @@ std::string QzFk::insertPL(const FieldMap& fields) {
         }
         return list;
     }();
-    const NameMap types = fieldTypes(session_, "B_CYFKB");
-    TextList statements;
-    statements.reserve(rows.size());
+    // One prepared INSERT for every line: the same values the generic insert would paste.
+    const PreparedInsert insert = preparedInsert(fieldTypes(session_, "B_CYFKB"), "B_CYFKB");
+    ResultTable parameters;
+    parameters.reserve(rows.size());
     for (size_t index = 1; index < rows.size(); ++index) {
         const TextList& row = rows[index];
         FieldMap line;
@@ -177,9 +178,9 @@ std::string QzFk::insertPL(const FieldMap& fields) {
         line["KM1"] = sides.parentOf(line["KM2"]);
         line["DW1"] = line["DW2"].empty() ? std::string() : unitParents.parentOf(line["DW2"]);
         deriveBalances(line);  // SNYE stays for every month
-        statements.push_back(insertSql(types, "B_CYFKB", line));
+        parameters.push_back(insertParameters(insert, line));
     }
-    addMessage(html, session_.executeBatch(std::move(statements))
+    addMessage(html, session_.executeBatch({}, insert.sql, parameters)
                          ? "数据增加成功!"
                          : "<font color=red>数据增加失败!!!</font>");
     return html;

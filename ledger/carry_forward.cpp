@@ -43,7 +43,9 @@ bool QzFk::kn(const FieldMap& fields) {
     if (table.size() > 1)
         statements.push_back("delete from B_CYFKB where lb5=" + sqlQuote(year) +
                              " and lb6='00' and coalesce(sh,'?')='?'");
-    const NameMap types = fieldTypes(session_, "B_CYFKB");  // read once for every line
+    // One prepared INSERT for every line: the same values the generic insert would paste.
+    const PreparedInsert insert = preparedInsert(fieldTypes(session_, "B_CYFKB"), "B_CYFKB");
+    ResultTable parameters;
     const TextList& header = table.empty() ? TextList() : table[0];
     for (size_t i = 1; i < table.size(); ++i) {
         const TextList& row = table[i];
@@ -59,7 +61,7 @@ bool QzFk::kn(const FieldMap& fields) {
         line["LB6"] = "00";
         line["XZYFK"] = balance;
         line["DM"] = ledgerLineKey(keyText);
-        statements.push_back(insertSql(types, "B_CYFKB", line));
+        parameters.push_back(insertParameters(insert, line));
     }
-    return session_.executeBatch(std::move(statements));
+    return session_.executeBatch(std::move(statements), insert.sql, parameters);
 }

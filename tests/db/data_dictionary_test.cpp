@@ -62,3 +62,20 @@ TEST_F(Dictionary, NumberThatIsNotALiteralIsRefusedNotRun) {
     EXPECT_EQ(session->queryValue("select count(*) from B_LB5"), "15");
     EXPECT_EQ(session->queryValue("select count(*) from B_CYFKB"), "0");
 }
+
+TEST(PreparedInsert, SameColumnsAndValuesAsTheGenericInsert) {
+    const NameMap types = {{"A", "num"}, {"B", "char"}, {"D", "date"}, {"X", "money"}};
+    const PreparedInsert insert = preparedInsert(types, "T");
+    EXPECT_EQ(insert.sql, "insert into T (A,B,D) values (?,?,?)");
+    struct Case {
+        FieldMap fields;
+        TextList expected;
+    };
+    const Case cases[] = {
+        {{{"D", "2014-03-07T00:00:00.000"}, {"B", "o'k"}, {"A", "12.5"}},
+         {"12.5", "o'k", "2014-03-07"}},
+        {{{"X", "1"}, {"OTHER", "1"}}, {"", "", ""}},
+        {{{"D", "14-3-7T00"}}, {"", "", "14-3-7T00"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(insertParameters(insert, c.fields), c.expected);
+}

@@ -149,6 +149,27 @@ TEST_F(Session, ExecuteBatchIsAllOrNothingWithOneLogEntry) {
     EXPECT_EQ(lineCount(), 2);
 }
 
+TEST_F(Session, PreparedBatchStoresEmptyAsNullAndIsAllOrNothing) {
+    const std::string insert = "insert into B_CYFKB (DM,HTJE,FKRQ,BZ) values (?,?,?,?)";
+    EXPECT_FALSE(session->executeBatch({}, insert, {}));
+
+    ASSERT_TRUE(session->executeBatch({"insert into B_CYFKB (DM) values ('DM-0')"}, insert,
+                                      {{"DM-1", "12.50", "2014-03-07", "O'Brien"},
+                                       {"DM-2", "", "", ""}}));
+    EXPECT_EQ(lineCount(), 3);
+    EXPECT_EQ(session->queryRowText("select htje,fkrq,bz from B_CYFKB where dm='DM-1'", ",FKRQ,"),
+              "12.50|2014-3-7|O'Brien");
+    EXPECT_EQ(session->queryValue("select count(*) from B_CYFKB where dm='DM-2' and htje is null "
+                                  "and fkrq is null and bz is null"),
+              "1");
+
+    // A value the column cannot take fails the whole batch, statements before it included.
+    EXPECT_FALSE(session->executeBatch({"delete from B_CYFKB"}, insert,
+                                       {{"DM-3", "1", "", ""}, {"DM-4", "1,000.00", "", ""}}));
+    EXPECT_EQ(lineCount(), 3);
+    EXPECT_NE(logText().find("Engine Code"), std::string::npos);
+}
+
 TEST_F(Session, FailedCallsLeaveNoOpenTransaction) {
     EXPECT_FALSE(session->executeSql("insert into B_LB6 values ('01')"));
     EXPECT_FALSE(session->executeSql("insert into B_CYFKB (DM, HTJE) values ('DM-1', '1,000.00')"));

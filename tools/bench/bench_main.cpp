@@ -70,6 +70,12 @@ public:
         return dispatcher_.userBeans(page_, "", bean, method, param);
     }
 
+    // A route that works on the fields captured from a posted form.
+    bool callCaptured(const std::string& bean, const std::string& method, const FieldMap& fields) {
+        dispatcher_.fieldMap() = fields;
+        return call(bean, method, {});
+    }
+
     FieldMap entryFields(const std::string& month) const {
         return {{"LB5", g_.years[1]}, {"LB6", month},          {"LB7", g_.books[0]},
                 {"KM1", "应付"},       {"LB9", g_.counterparties[42]},
@@ -151,14 +157,14 @@ public:
     void queries() {
         FieldMap f{{"LB5", g_.years[1]}, {"KM1", "应付"}, {"LB7", g_.books[0]}};
         int runs = std::max(1, o_.runs / 2);
-        double program = medianSeconds(runs, [&] { call("QzFk", "select", f); });
+        double program = medianSeconds(runs, [&] { callCaptured("QzFk", "select", f); });
         std::string sql = page_.written["SQL"];
         double engine = medianSeconds(runs, [&] { engine_.runQueries({sql}); });
         printRow("select (year, book, side: every line)", program, engine);
 
         f["HZTJ"] = "LB9";
         f["HZTJ2"] = "LB6";
-        program = medianSeconds(runs, [&] { call("QzFk", "sum", f); });
+        program = medianSeconds(runs, [&] { callCaptured("QzFk", "sum", f); });
         sql = page_.written["SQL"];
         engine = medianSeconds(runs, [&] { engine_.runQueries({sql}); });
         printRow("sum (grouped by counterparty and month)", program, engine);
@@ -217,11 +223,10 @@ public:
         writeImportWorkbook(good, g_, std::atoi(year.c_str()), 10000);
         writeImportWorkbook(bad, g_, std::atoi(year.c_str()), 10000);
         markLastRowInvalid(bad);
-        FieldMap f{{"EFile_Path", bad}};
-        dispatcher_.fieldMap() = f;
-        double validation = medianSeconds(1, [&] { call("QzFk", "insertPL", {}); });
-        dispatcher_.fieldMap() = FieldMap{{"EFile_Path", good}};
-        double whole = medianSeconds(1, [&] { call("QzFk", "insertPL", {}); });
+        double validation = medianSeconds(
+            1, [&] { callCaptured("QzFk", "insertPL", {{"EFile_Path", bad}}); });
+        double whole = medianSeconds(
+            1, [&] { callCaptured("QzFk", "insertPL", {{"EFile_Path", good}}); });
         bool stored = page_.written["main"].find("数据增加成功") != std::string::npos;
         ResultTable rows = session_.queryTable(
             "select DM,LB5,LB6,LB7,KM1,KM2,LB9,LB8,DW1,DW2,LB1,LB2,LB3,LB4,HTJE,JSJE,XZYFK,XZFK,"
@@ -316,7 +321,9 @@ int main(int argc, char** argv) {
     }
     if (!o.qz.empty()) {
         BridgeTiming t = measureBridgeRoundTrip(o.qz, o.folder, o.runs * 20);
-        printRow("bridge round trip (a call that does nothing)", t.roundTrip, t.directCall);
+        std::printf("| %-44s | %10.1f ms | %10.3f ms | %6s |\n",
+                    "bridge round trip (a call that does nothing)", t.roundTrip * 1000,
+                    t.directCall * 1000, "-");
     }
     return 0;
 }

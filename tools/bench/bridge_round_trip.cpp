@@ -59,6 +59,7 @@ BridgeTiming measureBridgeRoundTrip(const std::string& qzPath, const std::string
         std::string token = served.url.substr(pathStart, served.url.rfind('/') - pathStart);
         httplib::Client client("http://" + host);
         client.set_keep_alive(true);
+        client.set_tcp_nodelay(true);
         const std::string body =
             R"({"page":"","bean":"DeCustom","method":"tmp","param":"","view":{"frames":[]}})";
         timing.roundTrip = medianSeconds(runs, [&] {

@@ -13,9 +13,12 @@ void EngineClock::runQueries(const TextList& queries) {
     for (const auto& sql : queries) {
         auto st = FBAL::StatementFactory(db_, tr);
         st->Execute(sql);
-        if (st->Columns() > 0)
-            while (st->Fetch()) {
-            }
+        // Every value of every row is taken out, as any user of the result must.
+        const int columns = st->Columns();
+        std::string value;
+        if (columns > 0)
+            while (st->Fetch())
+                for (int c = 1; c <= columns; ++c) st->Get(c, value);
         st->Close();
     }
     tr->Commit();
@@ -27,7 +30,10 @@ void EngineClock::insertRows(const std::string& insertWithParameters, const Resu
     auto st = FBAL::StatementFactory(db_, tr);
     st->Prepare(insertWithParameters);
     for (const auto& row : rows) {
-        for (size_t i = 0; i < row.size(); ++i) st->Set(int(i) + 1, row[i]);
+        for (size_t i = 0; i < row.size(); ++i) {
+            if (row[i].empty()) st->SetNull(int(i) + 1);
+            else st->Set(int(i) + 1, row[i]);
+        }
         st->Execute();
     }
     st->Close();

@@ -9,7 +9,7 @@ class EngineClock {
 public:
     explicit EngineClock(const std::string& databaseFile);
     ~EngineClock();
-    // Prepare, execute and fetch every row of each query in one transaction.
+    // Prepare, execute, fetch every row and read every value of each query, one transaction.
     void runQueries(const TextList& queries);
     // One prepared INSERT with parameters, every row, one transaction.
     void insertRows(const std::string& insertWithParameters, const ResultTable& rows);

@@ -89,7 +89,10 @@ struct LineWriter {
             "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
     }
     void write(const TextList& values) {
-        for (size_t i = 0; i < values.size(); ++i) st->Set(int(i) + 1, values[i]);
+        for (size_t i = 0; i < values.size(); ++i) {
+            if (values[i].empty()) st->SetNull(int(i) + 1);
+            else st->Set(int(i) + 1, values[i]);
+        }
         st->Execute();
     }
     void commitRetain() { tr->CommitRetain(); }
