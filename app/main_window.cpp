@@ -29,7 +29,7 @@ void requestWindowClose() {
 
 void runMainWindow(const std::string& url) {
     window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_title(GTK_WINDOW(window), gbkToUtf8("往来账管理").c_str());
+    gtk_window_set_title(GTK_WINDOW(window), gbkToUtf8("往来账款管理系统").c_str());
 
     // Cover the monitor from its top left corner, without the maximised state.
     GdkDisplay* display = gdk_display_get_default();
