@@ -1,0 +1,189 @@
+// The entry page as a bookkeeper uses it: a payee is set up, a payables line is added,
+// found again, changed, looked at in the detail grid and deleted; the receivables page
+// shows its own wording; amounts and dates are checked as they are typed.
+'use strict';
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const s = require('./pages_support.js');
+
+let program, browser, page;
+const PAYEE = '华东建材公司';
+
+before(async () => {
+  program = await s.startProgram();
+  browser = await s.startBrowser();
+  page = await s.openSession(browser, program.url);
+  // A payee of one's own, entered on the payee page.
+  let mid = await s.openPage(page, 'lb9.htm');
+  await mid.fill('input[name=LB2]', PAYEE);
+  mid = await s.clickAndLoad(page, 'input[name=btnAdd]');
+  assert.deepEqual(await s.takeAlert(mid), { kind: 'msg', text: '付（收）款方增加成功。' });
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (program) await program.stop();
+});
+
+async function payablesPage() {
+  const mid = await s.openMenu(page, '财务付款录入');
+  await mid.selectOption('select[name=LB5]', '2026');
+  await mid.selectOption('select[name=LB6]', '03');
+  const book = await mid.$eval('select[name=LB7]', (el) => el.options[1].value);
+  await mid.selectOption('select[name=LB7]', book);
+  await mid.selectOption('select[name=KM2]', '工程款');
+  await mid.fill('input[name=LB9]', PAYEE);
+  return { mid, book };
+}
+
+const listTexts = (mid) => mid.$$eval('select[name=LIST] option', (os) => os.map((o) => [o.value, o.textContent]));
+
+test('a payables line is added, listed, loaded, changed, detailed and deleted', async () => {
+  const { mid, book } = await payablesPage();
+  assert.equal(await mid.textContent('#pageTitle'), '财务付款录入');
+  assert.equal(await mid.inputValue('input[name=KM1]'), '应付');
+
+  // The type-ahead list offers the payee while it is typed.
+  await mid.fill('input[name=LB9]', '华东');
+  assert.deepEqual(await mid.$$eval('#showOptionsBox .optionItem', (d) => d.map((x) => x.textContent)), [PAYEE]);
+  await mid.dispatchEvent('#showOptionsBox .optionItem', 'mouseup');
+  assert.equal(await mid.inputValue('input[name=LB9]'), PAYEE);
+
+  await mid.fill('input[name=XZYFK]', '1000');
+  await mid.fill('input[name=XZFK]', '300');
+  await mid.click('input[name=btnAdd]');
+  assert.deepEqual(await s.takeAlert(mid), { kind: 'msg', text: '增加成功，请点击[下一条]录入新数据。' });
+  const dm = await mid.inputValue('input[name=DM]');
+  assert.match(dm, /^DM-[0-9a-f]{16}$/);
+  assert.deepEqual((await listTexts(mid)).pop(), [dm, `2026, 03, ${book}, 工程款, ${PAYEE}, 0, 0, 0, 1000, 300, `]);
+
+  // Cleared for the next line, then found again through the list.
+  await mid.click('input[name=btnNext]');
+  for (const f of ['LB9', 'XZYFK', 'XZFK', 'DM']) assert.equal(await mid.inputValue(`input[name=${f}]`), '');
+  await mid.fill('input[name=LB9]', PAYEE);
+  await mid.click('input[name=btnFind]');
+  assert.deepEqual(await listTexts(mid), [['', ''], [dm, `2026, 03, ${book}, 工程款, ${PAYEE}, 1000.00, 300.00, `]]);
+  await mid.fill('input[name=LB9]', '');
+  await mid.selectOption('select[name=LIST]', dm);
+  assert.equal(await mid.inputValue('input[name=LB9]'), PAYEE);
+  assert.equal(await mid.inputValue('input[name=XZYFK]'), '1000.00');
+  assert.equal(await mid.inputValue('input[name=XZFK]'), '300.00');
+  assert.equal(await mid.inputValue('select[name=KM2]'), '工程款');
+  assert.equal(await mid.inputValue('input[name=DM]'), dm);
+  // Running sums were fetched after loading.
+  assert.equal(await mid.inputValue('input[name=YFK_LJ]'), '1000.00');
+  assert.equal(await mid.inputValue('input[name=FK_HJ]'), '300.00');
+  assert.equal(await mid.inputValue('input[name=QMYE_HJ]'), '700.00');
+
+  // Changed: the list entry follows, and so do the sums.
+  await mid.fill('input[name=XZFK]', '400');
+  await mid.click('input[name=btnUpdate]');
+  assert.deepEqual(await s.takeAlert(mid), { kind: 'msg', text: '修改成功，请点击[下一条]录入新数据。' });
+  assert.deepEqual((await listTexts(mid)).find((o) => o[0] === dm),
+    [dm, `2026, 03, ${book}, 工程款, ${PAYEE}, 0, 0, 0, 1000.00, 400, `]);
+  await mid.click('input[name=btnSum]');
+  assert.equal(await mid.inputValue('input[name=FK_HJ]'), '400.00');
+  assert.equal(await mid.inputValue('input[name=YFK_HJ]'), '1000.00');
+  assert.equal(await mid.inputValue('input[name=QMYE_HJ]'), '600.00');
+
+  // The detail grid replaces the form until the way back is taken.
+  await mid.click('input[name=btnMx]');
+  assert.equal(await mid.isVisible('#divInput'), false);
+  assert.equal(await mid.isVisible('input[name=btnBack]'), true);
+  const grid = await mid.textContent('#main');
+  assert.ok(grid.includes(PAYEE) && grid.includes('工程款'), grid);
+  await mid.click('#main #child tr >> nth=0');
+  assert.equal(await mid.$eval('#main #child tr', (tr) => tr.style.backgroundColor), 'rgb(255, 247, 148)');
+  await mid.click('input[name=btnBack]');
+  assert.equal(await mid.isVisible('#divInput'), true);
+  assert.equal(await mid.isVisible('#main'), false);
+
+  // Deleted after the question is answered.
+  page.dialogs.length = 0;
+  await mid.click('input[name=btnDel]');
+  assert.deepEqual(page.dialogs, ['你要删除这条记录， 你确定吗？\n如果不能确定，请点击取消按钮。']);
+  assert.deepEqual(await s.takeAlert(mid), { kind: 'msg', text: '删除成功，请继续其它操作。' });
+  assert.equal((await listTexts(mid)).some((o) => o[0] === dm), false);
+  assert.equal(await mid.inputValue('input[name=XZYFK]'), '');
+  await mid.fill('input[name=LB9]', PAYEE);
+  await mid.click('input[name=btnFind]');
+  assert.deepEqual(await listTexts(mid), [['', '']]);
+});
+
+test('lines are refused in script without period, payee or amount; an opening line needs no amount', async () => {
+  const { mid } = await payablesPage();
+  const calls = [];
+  page.on('request', (r) => { if (r.url().endsWith('/userBeans')) calls.push(r.postData()); });
+
+  await mid.fill('input[name=LB9]', '');
+  await mid.click('input[name=btnAdd]');
+  assert.deepEqual(await s.takeAlert(mid), { kind: 'err', text: '年份，月份，账套，收款方不能为空，请重新选择...' });
+  await mid.click('input[name=btnMx]');
+  assert.deepEqual(await s.takeAlert(mid), { kind: 'err', text: '年份，月份，账套，付(收)款方不能为空，请重新选择...' });
+  await mid.click('input[name=XZYFK]');  // sums only when the period and payee are set
+  await mid.fill('input[name=LB9]', PAYEE);
+  await mid.click('input[name=btnAdd]');
+  assert.deepEqual(await s.takeAlert(mid), { kind: 'err', text: '没有输入金额，请重新输入...' });
+  await mid.click('input[name=btnDel]');
+  assert.deepEqual(await s.takeAlert(mid), { kind: 'err', text: '修改项没有选择，请重新选择...' });
+  assert.equal(calls.filter((c) => !c.includes('"method":"getList"')).length, 0, calls.join('\n'));
+  page.removeAllListeners('request');
+
+  await mid.selectOption('select[name=LB6]', '00');
+  await mid.fill('input[name=SNYE]', '500');
+  await mid.click('input[name=btnAdd]');
+  assert.deepEqual(await s.takeAlert(mid), { kind: 'msg', text: '增加成功，请点击[下一条]录入新数据。' });
+});
+
+test('an unknown key loads as all "*": text fields are cleared and lists kept', async () => {
+  const { mid } = await payablesPage();
+  await mid.fill('input[name=XZYFK]', '77');
+  await mid.evaluate(() => loadRecord(Array(19).fill('*').join('|')));
+  assert.equal(await mid.inputValue('input[name=XZYFK]'), '');
+  assert.equal(await mid.inputValue('input[name=LB9]'), '');
+  assert.equal(await mid.inputValue('select[name=LB6]'), '03');
+  assert.equal(await mid.inputValue('select[name=KM2]'), '工程款');
+});
+
+test('the receivables page speaks of receipts', async () => {
+  const mid = await s.openMenu(page, '财务收款录入');
+  assert.match(mid.url(), /LB8=%D3%A6%CA%D5$/);
+  assert.equal(await mid.inputValue('input[name=KM1]'), '应收');
+  const caps = await mid.evaluate(() => ['pageTitle', 'capLB9', 'capSNYE', 'capYFK_LJ', 'capYFK_HJ', 'capXZYFK',
+    'capFK_HJ', 'capXZFK', 'capQMYE_HJ', 'capFKZL', 'capFKRQ'].map((id) => document.getElementById(id).textContent));
+  assert.deepEqual(caps, ['财务收款录入', '付款方（条件）：', '上年结转_应收款：', '本年累计_应收款：', '合计_应收款：',
+    '新增_应收款：', '本年累计_已收款：', '新增_已收款：', '本年累计_期末余额：', '收款折扣(%)：', '收款日期：']);
+  // Second-level accounts under "应收".
+  const accounts = await mid.$$eval('select[name=KM2] option', (os) => os.map((o) => o.value));
+  assert.equal(accounts[0], '');
+  // The menu marks the chosen entry.
+  const menu = s.frame(page, 'MenuFrame');
+  assert.equal(await menu.$eval('p:text-is("财务收款录入")', (p) => p.style.color), 'rgb(255, 150, 0)');
+  assert.equal(await menu.$eval('p:text-is("财务付款录入")', (p) => p.style.color), 'rgb(31, 63, 96)');
+});
+
+test('amounts and dates are checked when the field is left', async () => {
+  const { mid } = await payablesPage();
+  const cases = [
+    ['XZYFK', '12.3.4', '输入有误（正确输入如：“123.21”或“12365”），请重新输入：'],
+    ['XZFK', '12a', '输入有误（正确输入如：“123.21”或“12365”），请重新输入：'],
+    ['XZFK', '-12.50', null],
+    ['HTJE', '12365', null],
+    ['FKRQ', '2014-1-1', '请输入10位日期格式,如:2014-01-01'],
+    ['FKRQ', '2014/01/01', '日期必须为数字,如:2014-01-01'],
+    ['FKRQ', '2014-13-01', '输入的月份无效,请重新输入'],
+    ['FKRQ', '2014-12-32', '输入的天数无效,请重新输入'],
+    ['FKRQ', '2014-12-31', null],
+  ];
+  for (const [field, value, message] of cases) {
+    page.dialogs.length = 0;
+    await mid.fill(`input[name=${field}]`, value);
+    await mid.evaluate((f) => document.getElementsByName(f)[0].dispatchEvent(new Event('blur')), field);
+    assert.deepEqual(page.dialogs, message ? [message] : [], `${field} ${value}`);
+    await mid.fill(`input[name=${field}]`, '');
+  }
+  // The calendar writes the picked day padded.
+  await mid.click('input[name=FKRQ]');
+  await mid.click('#celeBox .celeDay:text-is("5")');
+  assert.match(await mid.inputValue('input[name=FKRQ]'), /^\d{4}-\d{2}-05$/);
+});
