@@ -1,0 +1,164 @@
+// Reference data as a bookkeeper maintains it: years, projects (with renaming), the
+// account tree (add, delete, undo) and the users (add, change, delete; admin stays).
+'use strict';
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const s = require('./pages_support.js');
+
+let program, browser, page;
+
+before(async () => {
+  program = await s.startProgram();
+  browser = await s.startBrowser();
+  page = await s.openSession(browser, program.url);
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (program) await program.stop();
+});
+
+const names = (f, sel) => f.$$eval(`${sel} option`, (os) => os.map((o) => o.value).filter((v) => v !== ''));
+
+test('a year is added and deleted on the year page, with the messages of the year list', async () => {
+  let mid = await s.openPage(page, 'lb5.htm');
+  assert.equal((await mid.$$eval('select[name=LB] option', (os) => os.length)) > 1, true);
+  await mid.click('input[name=btnAdd]');
+  assert.deepEqual(await s.takeAlert(mid), { kind: 'err', text: '要增加的年份不能为空，请重新输入...' });
+  await mid.click('input[name=btnDel]');
+  assert.deepEqual(await s.takeAlert(mid), { kind: 'err', text: '要删除的年份不能为空，请重新选择...' });
+
+  await mid.fill('input[name=LB2]', '2031');
+  mid = await s.clickAndLoad(page, 'input[name=btnAdd]');
+  assert.deepEqual(await s.takeAlert(mid), { kind: 'msg', text: '年份增加成功。' });
+  assert.ok((await names(mid, 'select[name=LB]')).includes('2031'));
+  // The same year twice is refused by the list.
+  await mid.fill('input[name=LB2]', '2031');
+  await mid.click('input[name=btnAdd]');
+  assert.deepEqual(await s.takeAlert(mid), { kind: 'err', text: '年份增加失败，检查相同的年份...' });
+
+  await mid.selectOption('select[name=LB]', '2031');
+  mid = await s.clickAndLoad(page, 'input[name=btnDel]');
+  assert.deepEqual(await s.takeAlert(mid), { kind: 'msg', text: '年份删除成功。' });
+  assert.equal((await names(mid, 'select[name=LB]')).includes('2031'), false);
+});
+
+test('a project is added and renamed on the project page', async () => {
+  let mid = await s.openPage(page, 'lb8.htm');
+  await mid.fill('input[name=LB2]', '滨江花园一期');
+  mid = await s.clickAndLoad(page, 'input[name=btnAdd]');
+  assert.deepEqual(await s.takeAlert(mid), { kind: 'msg', text: '项目名称增加成功。' });
+
+  await mid.selectOption('select[name=LB]', '滨江花园一期');
+  await mid.click('input[name=btnUpd]');
+  assert.deepEqual(await s.takeAlert(mid),
+    { kind: 'err', text: '选择修改的项目名称和输入要修改的名称，请重新选择或输入...' });
+  await mid.selectOption('select[name=LB]', '滨江花园一期');
+  await mid.fill('input[name=LB2]', '滨江花园二期');
+  mid = await s.clickAndLoad(page, 'input[name=btnUpd]');
+  assert.deepEqual(await s.takeAlert(mid), { kind: 'msg', text: '项目名称修改成功。' });
+  const list = await names(mid, 'select[name=LB]');
+  assert.ok(list.includes('滨江花园二期') && !list.includes('滨江花园一期'), list.join());
+});
+
+test('a level-2 account is added under 应付, deleted with confirmation and restored', async () => {
+  let mid = await s.openPage(page, 'km.htm');
+  const items = () => mid.$$eval('#treeView .item', (xs) => xs.map((x) => [x.getAttribute('mc'), x.getAttribute('dm')]));
+  const tree = await items();
+  const payable = tree.find(([mc]) => mc === '1.应付');
+  assert.ok(payable, JSON.stringify(tree));
+  assert.match(payable[1], /^DM1[0-9A-F]{16}$/);
+
+  await mid.click(`#treeView .item[dm="${payable[1]}"]`);
+  assert.deepEqual(await mid.$$eval('select[name=GCXM] option', (os) => os.map((o) => [o.value, o.textContent])),
+    [[payable[1], '1.应付']]);
+  await mid.click('input[name=btnAdd]');
+  assert.deepEqual(await s.takeAlert(mid), { kind: 'err', text: '要增加的科目名称不能为空，请重新输入...' });
+  await mid.fill('input[name=GCXM2]', '质保金');
+  mid = await s.clickAndLoad(page, 'input[name=btnAdd]');
+  assert.deepEqual(await s.takeAlert(mid), { kind: 'msg', text: '科目名称增加成功。' });
+  let added = (await items()).find(([mc]) => mc === '2.质保金');
+  assert.ok(added);
+  assert.match(added[1], /^DM2[0-9A-F]{16}$/);
+  // It sits under 应付.
+  assert.equal(await mid.$eval(`#treeView .item[dm="${added[1]}"]`,
+    (x) => x.parentNode.parentNode.parentNode.querySelector('.item').getAttribute('mc')), '1.应付');
+
+  // The same name under the same parent is refused.
+  await mid.click(`#treeView .item[dm="${payable[1]}"]`);
+  await mid.fill('input[name=GCXM2]', '质保金');
+  await mid.click('input[name=btnAdd]');
+  assert.deepEqual(await s.takeAlert(mid), { kind: 'err', text: '科目名称增加失败，检查相同的科目名称...' });
+
+  page.dialogs.length = 0;
+  await mid.click(`#treeView .item[dm="${added[1]}"]`);
+  mid = await s.clickAndLoad(page, 'input[name=btnDel]');
+  assert.deepEqual(page.dialogs, ['删除这个科目选框及全部子项目，请慎重！ 你确定吗？\n如果不能确定，请点击取消按钮。']);
+  assert.deepEqual(await s.takeAlert(mid), { kind: 'msg', text: '科目名称删除成功。' });
+  assert.equal((await items()).some(([mc]) => mc === '2.质保金'), false);
+
+  page.dialogs.length = 0;
+  mid = await s.clickAndLoad(page, 'input[name=btnRe]');
+  assert.deepEqual(page.dialogs, ['恢复上一步操作， 你确定吗？\n如果不能确定，请点击取消按钮。']);
+  assert.deepEqual(await s.takeAlert(mid), { kind: 'msg', text: '恢复上一步操作成功。' });
+  assert.deepEqual((await items()).find(([mc]) => mc === '2.质保金'), added);
+
+  // The entry page offers the new account under 应付.
+  const entry = await s.openMenu(page, '财务付款录入');
+  assert.ok((await names(entry, 'select[name=KM2]')).includes('质保金'));
+});
+
+test('users are added, their password changed and deleted; admin is never sent for deletion', async () => {
+  let mid = await s.openMenu(page, '用户密码修改');
+  const users = async () => mid.$$eval('select[name=USER3] option', (os) => os.map((o) => o.textContent));
+  assert.ok((await users()).includes('用户名：admin，密码：admin'));
+
+  await mid.fill('input[name=newUserName]', 'zhang');
+  await mid.fill('input[name=newPassword]', 'a1');
+  await mid.fill('input[name=Password]', 'a2');
+  await mid.click('input[name=btnInsert]');
+  assert.deepEqual(await s.takeAlert(mid), { kind: 'err', text: '新密码和确认密码不相同，请重新输入...' });
+  await mid.fill('input[name=newPassword]', 'a1');
+  await mid.fill('input[name=Password]', 'a1');
+  await mid.click('input[name=btnInsert]');
+  assert.deepEqual(await s.takeAlert(mid), { kind: 'msg', text: '用户和密码增加成功！' });
+  assert.ok((await users()).includes('用户名：zhang，密码：a1'));
+  await mid.fill('input[name=newUserName]', 'zhang');
+  await mid.click('input[name=btnInsert]');
+  assert.deepEqual(await s.takeAlert(mid), { kind: 'err', text: '这个用户名系统已经存在，请更换用户名...' });
+
+  await mid.click('#tab2');
+  assert.equal(await mid.isVisible('#pane2'), true);
+  assert.equal(await mid.isVisible('#pane1'), false);
+  await mid.selectOption('select[name=USER3]', 'zhang');
+  await mid.fill('input[name=newPassword3]', 'b2');
+  await mid.fill('input[name=Password3]', 'b2');
+  await mid.click('input[name=btnUpdate]');
+  assert.deepEqual(await s.takeAlert(mid), { kind: 'msg', text: '用户和密码修改成功！' });
+  assert.ok((await users()).includes('用户名：zhang，密码：b2'));
+
+  await mid.click('#tab3');
+  const calls = [];
+  const listen = (r) => { if (r.url().endsWith('/userBeans')) calls.push(r.postData()); };
+  page.on('request', listen);
+  await mid.selectOption('select[name=USER4]', 'admin');
+  await mid.click('input[name=btnDel]');
+  assert.deepEqual(await s.takeAlert(mid), { kind: 'err', text: 'admin是管理员权限，不能删除。' });
+  assert.deepEqual(calls, []);
+  page.off('request', listen);
+
+  await mid.selectOption('select[name=USER4]', 'zhang');
+  await mid.click('input[name=btnDel]');
+  assert.deepEqual(await s.takeAlert(mid), { kind: 'msg', text: '用户和删除修改成功！' });
+  assert.equal((await users()).some((u) => u.includes('zhang')), false);
+  assert.equal((await mid.$$eval('select[name=USER4] option', (os) => os.map((o) => o.value))).includes('zhang'), false);
+
+  // The changed set of users is what the login page checks.
+  const login = await browser.newPage();
+  await login.goto(program.url);
+  await login.fill('input[name=UserName]', 'zhang');
+  await login.fill('input[name=Password]', 'b2');
+  await login.click('#loginButton');
+  assert.deepEqual(await s.takeAlert(login), { kind: 'err', text: '用户名或密码不对，请重新输入...' });
+  await login.close();
+});
