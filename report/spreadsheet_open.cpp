@@ -25,9 +25,9 @@ bool onPath(const std::string& name) {
     while (start <= folders.size()) {
         size_t end = folders.find(':', start);
         if (end == std::string::npos) end = folders.size();
-        std::string folder = folders.substr(start, end - start);
-        if (folder.empty()) folder = ".";
-        std::string candidate = folder + "/" + name;
+        std::string folder = end > start ? folders.substr(start, end - start) : std::string(1, '.');
+        std::string candidate = folder;
+        candidate.append(1, '/').append(name);
         struct stat info {};
         if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
             access(candidate.c_str(), X_OK) == 0)
