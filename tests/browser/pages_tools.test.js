@@ -160,3 +160,27 @@ test('the backup page lists ten slots and backs up into the chosen one', async (
   assert.deepEqual(await s.takeAlert(mid), { kind: 'msg', text: '备份成功...' });
   assert.match((await slots('bfList'))[1][1], /^备份二 \(备份时间：\d{4}年\d{2}月\d{2}日  \d{2}:\d{2}:\d{2}\)$/);
 });
+
+test('the statement page needs the whole period; a file nobody could open is reported', async () => {
+  const mid = await s.openMenu(page, '付款收款报表');
+  const months = await mid.$$eval('select[name=LB6] option', (os) => os.map((o) => o.value));
+  assert.deepEqual(months, ['', '01', '02', '03', '04', '05', '06', '07', '08', '09', '10', '11', '12']);
+  await mid.selectOption('select[name=LB5]', '2026');
+  await mid.selectOption('select[name=LB6]', '');
+  await mid.click('input[name=btnRp]');
+  assert.deepEqual(await s.takeAlert(mid), { kind: 'err', text: '不能有空值，请重新输入或选择...' });
+  await mid.selectOption('select[name=LB6]', '03');
+  await mid.selectOption('select[name=LB7]', book);
+  await mid.selectOption('select[name=KM1]', '应付');
+  await mid.click('input[name=btnRp]');
+  assert.equal(await mid.$('#sAlertBox'), null);
+
+  // What the program leaves in openMsg is shown once and then cleared.
+  await mid.evaluate(() => {
+    document.getElementById('openMsg').innerHTML = '没有找到可以打开表格文件的程序，文件已保存为：/tmp/1.htm';
+    showOpenMsg();
+  });
+  assert.deepEqual(await s.takeAlert(mid),
+    { kind: 'err', text: '没有找到可以打开表格文件的程序，文件已保存为：/tmp/1.htm' });
+  assert.equal(await mid.innerHTML('#openMsg'), '');
+});
