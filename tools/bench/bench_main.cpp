@@ -1,5 +1,6 @@
 // Measures the program's own routes on a large ledger beside the engine's time for the
-// same work. Usage: qz-bench [--lines N] [--runs N] [--folder DIR] [--qz PATH]
+// same work. Usage: qz-bench [--lines N] [--runs N] [--folder DIR] [--qz PATH] [--only NAME]
+// A folder that already holds qz.fdb is measured as it is (made earlier with the same shape).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +28,7 @@ struct Options {
     int runs = 5;
     std::string folder;
     std::string qz;
+    std::string only;  // one measurement by its method name, for profiling
 };
 
 Options parseOptions(int argc, char** argv) {
@@ -37,6 +39,7 @@ Options parseOptions(int argc, char** argv) {
         else if (name == "--runs") o.runs = std::atoi(value.c_str());
         else if (name == "--folder") o.folder = value;
         else if (name == "--qz") o.qz = value;
+        else if (name == "--only") o.only = value;
     }
     if (o.folder.empty()) {
         char pattern[] = "/tmp/qz-bench-XXXXXX";
@@ -311,15 +314,16 @@ int main(int argc, char** argv) {
                 std::string(15, '-').c_str(), std::string(8, '-').c_str());
     {
         Bench bench(o, g);
-        bench.runningSums();
-        bench.entry();
-        bench.queries();
-        bench.statement();
-        bench.carryForward();
-        bench.import();
-        bench.backupRestore();
+        auto wanted = [&](const char* name) { return o.only.empty() || o.only == name; };
+        if (wanted("getSum")) bench.runningSums();
+        if (wanted("add")) bench.entry();
+        if (wanted("select")) bench.queries();
+        if (wanted("rpA")) bench.statement();
+        if (wanted("kn")) bench.carryForward();
+        if (wanted("insertPL")) bench.import();
+        if (wanted("backup")) bench.backupRestore();
     }
-    if (!o.qz.empty()) {
+    if (!o.qz.empty() && o.only.empty()) {
         BridgeTiming t = measureBridgeRoundTrip(o.qz, o.folder, o.runs * 20);
         std::printf("| %-44s | %10.1f ms | %10.3f ms | %6s |\n",
                     "bridge round trip (a call that does nothing)", t.roundTrip * 1000,

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <random>
 
@@ -107,8 +108,6 @@ struct LineWriter {
 }  // namespace
 
 GeneratedLedger generateLedger(const std::string& folder, const LedgerShape& shape) {
-    createDeliveredDatabase(folder + "/qz.fdb");
-    SQLTools session(folder);
     std::mt19937 random(20141231);
     GeneratedLedger g;
     TextList characters = gbkCharacters(utf8ToGbk(kNameCharacters).c_str());
@@ -120,7 +119,17 @@ GeneratedLedger generateLedger(const std::string& folder, const LedgerShape& sha
         g.counterparties.push_back(makeName(random, characters, c));
     for (int p = 0; p < shape.projects; ++p)
         g.projects.push_back("项目" + makeName(random, characters, p));
+    g.payableAccounts = {"工程款", "材料款", "设备款", "劳务款", "租赁款"};
+    g.receivableAccounts = {"销售款", "服务款", "租金收入"};
+    g.units = {"一分公司", "二分公司", "三分公司", "机关"};
 
+    const bool reuse = std::filesystem::exists(folder + "/qz.fdb");
+    if (reuse) {
+        std::fprintf(stderr, "  reusing the ledger already in %s\n", folder.c_str());
+        return g;
+    }
+    createDeliveredDatabase(folder + "/qz.fdb");
+    SQLTools session(folder);
     session.executeSql("delete from b_lb5");
     session.executeSql("delete from b_lb7");
     fillList(session, 5, g.years);
@@ -130,9 +139,6 @@ GeneratedLedger generateLedger(const std::string& folder, const LedgerShape& sha
     fillList(session, 1, {"甲类", "乙类", "丙类"});
     fillList(session, 2, {"一般", "重要"});
 
-    g.payableAccounts = {"工程款", "材料款", "设备款", "劳务款", "租赁款"};
-    g.receivableAccounts = {"销售款", "服务款", "租金收入"};
-    g.units = {"一分公司", "二分公司", "三分公司", "机关"};
     addTreeNodes(session, "km", levelOneKey("1.应付"), g.payableAccounts);
     addTreeNodes(session, "km", levelOneKey("1.应收"), g.receivableAccounts);
     std::string unitParent = XmlTree(session, "dw").levelTexts("1").at(0);
