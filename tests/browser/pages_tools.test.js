@@ -143,7 +143,7 @@ test('the import pages take a workbook; the payee import adds the names', async 
   for (const name of ['甲公司', '丙公司', '丁公司', PAYEE]) assert.ok(payees.includes(name), name);
 });
 
-test('the backup page lists ten slots and backs up into the chosen one', async () => {
+test('the backup page lists ten slots, backs up into the chosen one and restores it', async () => {
   let mid = await s.openMenu(page, '数据备份恢复');
   const slots = (id) => mid.$$eval(`#${id} option`, (os) => os.map((o) => [o.value, o.textContent]));
   const before = await slots('bfList');
@@ -159,6 +159,19 @@ test('the backup page lists ten slots and backs up into the chosen one', async (
   await mid.click('input[name=btnBackup]');
   assert.deepEqual(await s.takeAlert(mid), { kind: 'msg', text: '备份成功...' });
   assert.match((await slots('bfList'))[1][1], /^备份二 \(备份时间：\d{4}年\d{2}月\d{2}日  \d{2}:\d{2}:\d{2}\)$/);
+
+  // Restoring asks first, then puts the backup back; the ledger is still there.
+  page.dialogs.length = 0;
+  await mid.selectOption('#reList', 'qz_bak2.fdb');
+  await mid.click('input[name=btnRestore]');
+  assert.equal(page.dialogs.length, 1);
+  assert.deepEqual(await s.takeAlert(mid), { kind: 'msg', text: '恢复成功...' });
+  assert.match((await slots('reList'))[1][1], /^备份二 \(备份时间：/);
+  mid = await s.openMenu(page, '付款收款查询');
+  await mid.selectOption('select[name=LB5]', '2026');
+  await mid.selectOption('select[name=LB6]', '03');
+  mid = await s.clickAndLoad(page, 'input[name=btnQuery]');
+  assert.ok((await mid.textContent('#main')).includes(PAYEE));
 });
 
 test('the statement page needs the whole period; a file nobody could open is reported', async () => {
