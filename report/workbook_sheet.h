@@ -29,8 +29,9 @@ FileKind detectFileKind(const std::string& path);
 Sheet readXlsSheet(const std::string& path);
 Sheet readXlsxSheet(const std::string& path);
 
-// Writes the sheet as an XML Spreadsheet 2003 workbook: empty cells are left out, the
-// next cell carries ss:Index; empty rows likewise. Throws WorkbookError.
+// Writes the sheet as an XML Spreadsheet 2003 workbook: every row with a value holds one
+// cell per column (an empty one without data); empty rows are left out, the next row
+// carrying ss:Index. Throws WorkbookError.
 void writeXmlSpreadsheet(const Sheet& sheet, const std::string& xmlPath);
 
 // Numbers as the application writes them: shortest of up to 15 significant digits,

@@ -116,6 +116,9 @@ void writeXmlSpreadsheet(const Sheet& sheet, const std::string& xmlPath) {
     table.append_attribute("x:FullColumns") = "1";
     table.append_attribute("x:FullRows") = "1";
 
+    // A row with any value is written whole, its empty cells as cells without data, as the
+    // application writes the formatted cells of a template: a line whose project or remark
+    // is left empty is then read, not dropped. Rows without any value are left out.
     static const char* const kTypes[] = {"String", "Number", "DateTime", "Boolean", "Error"};
     long long nextRow = 0;
     for (const auto& [row, cells] : sheet.rows) {
@@ -123,14 +126,13 @@ void writeXmlSpreadsheet(const Sheet& sheet, const std::string& xmlPath) {
         pugi::xml_node rowNode = table.append_child("Row");
         if (row != nextRow) rowNode.append_attribute("ss:Index") = row + 1;
         nextRow = static_cast<long long>(row) + 1;
-        long long nextColumn = 0;
-        for (const auto& [column, cell] : cells) {
+        for (unsigned column = 0; column < columns; ++column) {
             pugi::xml_node cellNode = rowNode.append_child("Cell");
-            if (column != nextColumn) cellNode.append_attribute("ss:Index") = column + 1;
-            nextColumn = static_cast<long long>(column) + 1;
+            auto found = cells.find(column);
+            if (found == cells.end()) continue;
             pugi::xml_node data = cellNode.append_child("Data");
-            data.append_attribute("ss:Type") = kTypes[static_cast<int>(cell.kind)];
-            data.append_child(pugi::node_pcdata).set_value(cell.text.c_str());
+            data.append_attribute("ss:Type") = kTypes[static_cast<int>(found->second.kind)];
+            data.append_child(pugi::node_pcdata).set_value(found->second.text.c_str());
         }
     }
     if (!doc.save_file(xmlPath.c_str(), " ", pugi::format_default, pugi::encoding_utf8))

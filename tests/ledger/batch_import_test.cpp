@@ -81,7 +81,8 @@ class GoodWorkbook : public BatchImport, public testing::WithParamInterface<cons
 
 TEST_P(GoodWorkbook, StoresEveryKeptRowWithDerivedFields) {
     EXPECT_EQ(import(fixture(std::string("ledger_good.") + GetParam())), kHead + kSuccess);
-    EXPECT_EQ(value("select count(*) from B_CYFKB"), "3");  // the line with an empty cell is dropped
+    EXPECT_EQ(value("select count(*) from B_CYFKB"), "4");  // an empty project is no reason to drop
+    EXPECT_EQ(value("select count(*) from B_CYFKB where LB6='04' and LB8 is null"), "1");
 
     // Month 03 keeps SNYE; QMYE = 100 + 500 - 200; SFJE = 200 less 5 %.
     const std::string first =

@@ -61,7 +61,8 @@ ResultTable readFixture(const std::string& name, const ScratchFolder& folder) {
 const ResultTable kTypesRows = {
     {"文本", "整数", "小数", "十分之一", "日期", "布尔", "大数"},
     {"两边有空格", "1000", "1000.5", "0.1", "2014-03-07T00:00:00.000", "1", "1234567.25"},
-    // The row with empty cells is dropped.
+    // Empty cells of a row with values are read as empty texts.
+    {"A", "", "-3", "", "", "", "7"},
     {"B", "2", "3", "4", "2000-02-29T00:00:00.000", "0", "0"},
 };
 
@@ -71,24 +72,24 @@ TEST_P(BinaryWorkbook, RendersValuesAsTheSpreadsheetApplicationWritesThem) {
     ScratchFolder folder;
     EXPECT_EQ(readFixture(std::string("types.") + GetParam(), folder), kTypesRows);
 
-    // 1.xml leaves the empty cells out and marks the next cell with its position.
+    // 1.xml writes every cell of a row with values; empty ones carry no data.
     const std::string xml = folder.read("1.xml");
     EXPECT_NE(xml.find("ss:ExpandedColumnCount=\"7\""), std::string::npos);
-    EXPECT_NE(xml.find("<Cell ss:Index=\"3\">"), std::string::npos);
-    EXPECT_NE(xml.find("<Cell ss:Index=\"7\">"), std::string::npos);
-    EXPECT_EQ(xml.find("<Cell/>"), std::string::npos);
+    EXPECT_NE(xml.find("<Cell />"), std::string::npos);
+    EXPECT_EQ(xml.find("ss:Index=\"3\""), std::string::npos);
 }
 
-TEST_P(BinaryWorkbook, DropsRowsWithAnEmptyCellAndBlankRows) {
+TEST_P(BinaryWorkbook, KeepsRowsWithAnEmptyCellAndDropsBlankRows) {
     ScratchFolder folder;
     const ResultTable rows = readFixture(std::string("ledger_good.") + GetParam(), folder);
-    ASSERT_EQ(rows.size(), 4u);  // captions and three lines
+    ASSERT_EQ(rows.size(), 5u);  // captions and four lines; the blank row is gone
     for (const TextList& row : rows) EXPECT_EQ(row.size(), 21u);
     EXPECT_EQ(rows[0][4], "收(付)款方");
     EXPECT_EQ(rows[2][1], "05");    // a month typed as text stays text
     EXPECT_EQ(rows[2][4], "乙公司");  // blanks around it trimmed
     EXPECT_EQ(rows[3][15], "0.1");
     EXPECT_EQ(rows[3][19], "2014-03-07T00:00:00.000");
+    EXPECT_EQ(rows[4][5], "");  // the project left empty
 }
 
 TEST_P(BinaryWorkbook, DamagedFileIsRefusedWithoutReadingAnEarlierXml) {
