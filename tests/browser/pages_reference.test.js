@@ -108,6 +108,40 @@ test('a level-2 account is added under 应付, deleted with confirmation and res
   assert.ok((await names(entry, 'select[name=KM2]')).includes('质保金'));
 });
 
+test('units are kept to two levels: a top unit, a unit under it, nothing deeper', async () => {
+  let mid = await s.openPage(page, 'dw.htm');
+  const item = (mc) => mid.$eval(`#treeView .item[mc="${mc}"]`, (x) => x.getAttribute('dm'));
+  await mid.click('#treeView .item[mc=""]');
+  assert.equal(await mid.inputValue('select[name=GCXM]'), '');
+  await mid.fill('input[name=GCXM2]', '三分公司');
+  mid = await s.clickAndLoad(page, 'input[name=btnAdd]');
+  assert.deepEqual(await s.takeAlert(mid), { kind: 'msg', text: '单位名称增加成功。' });
+  assert.match(await item('1.三分公司'), /^DM1/);
+
+  await mid.click('#treeView .item[mc="1.三分公司"]');
+  await mid.fill('input[name=GCXM2]', '项目部');
+  mid = await s.clickAndLoad(page, 'input[name=btnAdd]');
+  assert.deepEqual(await s.takeAlert(mid), { kind: 'msg', text: '单位名称增加成功。' });
+  assert.match(await item('2.项目部'), /^DM2/);
+
+  const calls = [];
+  const listen = (r) => { if (r.url().endsWith('/userBeans')) calls.push(r.postData()); };
+  page.on('request', listen);
+  await mid.click('#treeView .item[mc="2.项目部"]');
+  await mid.fill('input[name=GCXM2]', '第三级');
+  await mid.click('input[name=btnAdd]');
+  assert.equal((await s.takeAlert(mid)).kind, 'err');
+  assert.deepEqual(calls, []);
+  page.off('request', listen);
+
+  // Folding hides the children.
+  await mid.click('#treeView .item[mc="1.三分公司"] >> xpath=preceding-sibling::img');
+  assert.equal(await mid.isVisible('#treeView .item[mc="2.项目部"]'), false);
+
+  const entry = await s.openMenu(page, '财务付款录入');
+  assert.ok((await names(entry, 'select[name=DW2]')).includes('项目部'));
+});
+
 test('users are added, their password changed and deleted; admin is never sent for deletion', async () => {
   let mid = await s.openMenu(page, '用户密码修改');
   const users = async () => mid.$$eval('select[name=USER3] option', (os) => os.map((o) => o.textContent));
