@@ -64,7 +64,16 @@ test('a payables line is added, listed, loaded, changed, detailed and deleted', 
   await mid.click('input[name=btnFind]');
   assert.deepEqual(await listTexts(mid), [['', ''], [dm, `2026, 03, ${book}, 工程款, ${PAYEE}, 1000.00, 300.00, `]]);
   await mid.fill('input[name=LB9]', '');
-  await mid.selectOption('select[name=LIST]', dm);
+  // One click on a line loads it once; a second click on it loads it again.
+  const searches = [];
+  const listen = (r) => { if (r.url().endsWith('/userBeans') && r.postData().includes('"method":"search"')) searches.push(1); };
+  page.on('request', listen);
+  await mid.click(`select[name=LIST] option[value="${dm}"]`);
+  assert.equal(searches.length, 1);
+  await mid.fill('input[name=XZYFK]', '5');
+  await mid.click(`select[name=LIST] option[value="${dm}"]`);
+  assert.equal(searches.length, 2);
+  page.off('request', listen);
   assert.equal(await mid.inputValue('input[name=LB9]'), PAYEE);
   assert.equal(await mid.inputValue('input[name=XZYFK]'), '1000.00');
   assert.equal(await mid.inputValue('input[name=XZFK]'), '300.00');
