@@ -1,5 +1,7 @@
 #include "db/amount.h"
 
+#include "db/amount_text.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -69,4 +71,89 @@ std::string groupThousands(const std::string& text) {
         grouped += integer[i];
     }
     return sign + grouped + decimals;
+}
+
+namespace {
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Integer digits of a decimal text without its leading zeros ("007" has one).
+size_t significantDigits(const char* first, const char* last) {
+    while (first < last && *first == '0') ++first;
+    return static_cast<size_t>(last - first);
+}
+
+}  // namespace
+
+// Dividing an integer below 2^53 by ten k times errs by at most k rounding steps, a
+// relative 1.12e-16 each: below 1e9 with k <= 3 (3.4e-7) or below 1e8 with k <= 6
+// (6.7e-8) the double stays nearer than half a millionth to the exact value, whose six
+// decimal rendering "%f" then gives, as the exact value has no more than six decimals.
+bool appendSixDecimalsOfExact(std::string& out, const std::string& exact, int scale) {
+    if (scale < 1 || scale > 6) return false;
+    const char* p = exact.data();
+    const char* end = p + exact.size();
+    if (p < end && *p == '-') ++p;
+    const char* digits = p;
+    while (p < end && isDigit(*p)) ++p;
+    if (p == digits || p == end || *p != '.') return false;
+    const size_t integerDigits = significantDigits(digits, p);
+    ++p;
+    if (end - p != scale) return false;
+    for (const char* d = p; d < end; ++d)
+        if (!isDigit(*d)) return false;
+    if (integerDigits > (scale <= 3 ? 9u : 8u)) return false;
+    out.append(exact);
+    out.append(static_cast<size_t>(6 - scale), '0');
+    return true;
+}
+
+bool hundredthsOfSixDecimals(const std::string& text, Hundredths& amount) {
+    const char* p = text.data();
+    const char* end = p + text.size();
+    amount.negative = p < end && *p == '-';
+    if (amount.negative) ++p;
+    const char* digits = p;
+    while (p < end && isDigit(*p)) ++p;
+    if (p == digits || end - p != 7 || *p != '.') return false;
+    if (significantDigits(digits, p) > 9) return false;
+    const char* decimals = p + 1;
+    if (!isDigit(decimals[0]) || !isDigit(decimals[1])) return false;
+    for (int i = 2; i < 6; ++i)
+        if (decimals[i] != '0') return false;
+    long long value = 0;
+    for (const char* d = digits; d < p; ++d) value = value * 10 + (*d - '0');
+    amount.magnitude = value * 100 + (decimals[0] - '0') * 10 + (decimals[1] - '0');
+    return true;
+}
+
+// The text stands for magnitude / 100 exactly; the division of two exact doubles is
+// the correctly rounded quotient, as strtod's reading of the same decimal.
+double amountValue(const Hundredths& amount) {
+    const double value = static_cast<double>(amount.magnitude) / 100.0;
+    return amount.negative ? -value : value;
+}
+
+// Below 1e11 hundredths the rounding to cents finds the count of hundredths again (the
+// product errs by far less than half a cent) and "%.2f" prints it exactly: the text is
+// the count with a point before its last two digits, grouped by thousands.
+void appendShownAmount(std::string& out, const Hundredths& amount) {
+    char integer[24];
+    int length = 0;
+    long long whole = amount.magnitude / 100;
+    do {
+        integer[length++] = static_cast<char>('0' + whole % 10);
+        whole /= 10;
+    } while (whole > 0);
+    if (amount.negative) out += '-';
+    for (int i = length - 1; i >= 0; --i) {
+        out += integer[i];
+        if (i > 0 && i % 3 == 0) out += ',';
+    }
+    const int cents = static_cast<int>(amount.magnitude % 100);
+    out += '.';
+    out += static_cast<char>('0' + cents / 10);
+    out += static_cast<char>('0' + cents % 10);
 }

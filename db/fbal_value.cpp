@@ -40,15 +40,29 @@ ISC_INT64 rawInteger(const XSQLVAR& var) {
     }
 }
 
+// The exact decimal text, written backwards into a buffer: no intermediate strings.
 std::string scaledText(ISC_INT64 raw, int scale) {
-    std::string digits = std::to_string(raw < 0 ? -static_cast<unsigned long long>(raw)
-                                                : static_cast<unsigned long long>(raw));
-    if (scale > 0) {
-        if (digits.size() <= static_cast<size_t>(scale))
-            digits.insert(0, static_cast<size_t>(scale) + 1 - digits.size(), '0');
+    unsigned long long magnitude =
+        raw < 0 ? -static_cast<unsigned long long>(raw) : static_cast<unsigned long long>(raw);
+    if (scale > 30) {  // beyond any scale the engine declares
+        std::string digits = std::to_string(magnitude);
+        digits.insert(0, static_cast<size_t>(scale) + 1 - digits.size(), '0');
         digits.insert(digits.size() - static_cast<size_t>(scale), ".");
+        return raw < 0 ? "-" + digits : digits;
     }
-    return raw < 0 ? "-" + digits : digits;
+    char buffer[64];
+    char* end = buffer + sizeof buffer;
+    char* p = end;
+    int written = 0;
+    const int point = scale > 0 ? scale : 0;
+    do {
+        if (point > 0 && written == point) *--p = '.';
+        *--p = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+        ++written;
+    } while (magnitude > 0 || (point > 0 && written <= point));
+    if (raw < 0) *--p = '-';
+    return std::string(p, static_cast<size_t>(end - p));
 }
 
 std::string dateText(const Date& date) {

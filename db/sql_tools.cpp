@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "db/amount.h"
+#include "db/amount_text.h"
 #include "db/fbal.h"
 #include "db/html_escape.h"
 #include "maint/log.h"
@@ -46,8 +47,13 @@ std::string dateText(const FBAL::Date& date) {
 
 // The one rule by which a column value becomes text: a scaled numeric "%f" (NULL 0.000000),
 // an INTEGER "%d" (NULL 0), a DATE y-m-d unpadded (NULL empty), anything else as delivered.
+// A scaled numeric is written from its exact text where that prints the same.
 std::string rendered(FBAL::IStatement& statement, int column, const ColumnKind& kind) {
     if (kind.scale != 0) {
+        std::string exact;
+        if (statement.Get(column, exact)) return "0.000000";  // NULL
+        std::string text;
+        if (appendSixDecimalsOfExact(text, exact, kind.scale)) return text;
         double value = 0;
         statement.Get(column, value);
         return printed("%f", value);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "db/amount.h"
+#include "db/amount_text.h"
 #include "db/data_dictionary.h"
 #include "db/html_escape.h"
 #include "db/sql_tools.h"
@@ -22,7 +23,54 @@ struct Column {
     std::string type;
     long width = 0;  // bytes first, pixels after the conversion
     double sum = 0;
+    bool amount = false;  // of type "num"
+    bool summed = false;  // an amount column that is totalled
 };
+
+// parseAmount, read directly where the text is a rendered amount of whole cents.
+double amountOf(const std::string& cell) {
+    Hundredths amount;
+    if (hundredthsOfSixDecimals(cell, amount)) return amountValue(amount);
+    return parseAmount(cell);
+}
+
+// htmlEscape appended in place.
+void appendEscaped(std::string& out, const std::string& value) {
+    for (char c : value) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&#39;"; break;
+            default: out += c;
+        }
+    }
+}
+
+// The shown text of a cell by its column's type: an amount grouped by thousands (blank
+// when zero), a text after a blank, a date centred, an empty cell blank.
+void appendShownCell(std::string& out, const std::string& cell, const std::string& type) {
+    if (cell.empty()) {
+        out += "&nbsp;";
+    } else if (type == "num") {
+        Hundredths amount;
+        if (hundredthsOfSixDecimals(cell, amount)) {
+            if (amount.magnitude == 0) out += "&nbsp;";
+            else appendShownAmount(out, amount);
+        } else {
+            const double v = parseAmount(cell);
+            out += v == 0 ? std::string("&nbsp;") : groupThousands(formatAmount(v));
+        }
+    } else if (type == "char") {
+        out += "&nbsp;";
+        appendEscaped(out, cell);
+    } else if (type == "date") {
+        out += "<p align=center>";
+        appendEscaped(out, cell);
+        out += "</p>";
+    }
+}
 
 }  // namespace
 
@@ -48,30 +96,22 @@ std::string buildResultGrid(SQLTools& session, const std::string& query,
     }
     const size_t n = columns.size();
     const size_t rowCount = table.empty() ? 0 : table.size() - 1;
+    for (Column& col : columns) {
+        col.amount = col.type == "num";
+        col.summed = std::string(",FKZL,").find("," + col.name + ",") == std::string::npos;
+    }
 
-    // Shown texts of every cell; widths and sums grow along.
-    std::vector<std::vector<std::string>> shown(rowCount, std::vector<std::string>(n));
+    // Widths and sums first; the shown texts are written straight into the page after.
+    size_t cellBytes = 0;
     for (size_t r = 0; r < rowCount; ++r) {
         const TextList& row = table[r + 1];
-        for (size_t i = 0; i < n; ++i) {
+        const size_t filled = std::min(n, row.size());
+        for (size_t i = 0; i < filled; ++i) {
+            const std::string& cell = row[i];
+            if (cell.empty()) continue;
             Column& col = columns[i];
-            const std::string cell = i < row.size() ? row[i] : std::string();
-            if (cell.empty()) {
-                shown[r][i] = "&nbsp;";
-                continue;
-            }
-            std::string text;
-            if (col.type == "num") {
-                double v = parseAmount(cell);
-                text = v == 0 ? "&nbsp;" : groupThousands(formatAmount(v));
-                if (std::string(",FKZL,").find("," + col.name + ",") == std::string::npos)
-                    col.sum += v;
-            } else if (col.type == "char") {
-                text = "&nbsp;" + htmlEscape(cell);
-            } else if (col.type == "date") {
-                text = "<p align=center>" + htmlEscape(cell) + "</p>";
-            }
-            shown[r][i] = std::move(text);
+            cellBytes += cell.size();
+            if (col.amount && col.summed) col.sum += amountOf(cell);
             col.width = std::max(col.width, static_cast<long>(cell.size()));
             col.width = std::max(col.width, 8L);
         }
@@ -107,6 +147,14 @@ std::string buildResultGrid(SQLTools& session, const std::string& query,
     out += "><div id=child style='overflow: auto'>";
     out += "<table border=1 border=1 cellpadding=0 cellspacing=0 bordercolordark=#ffffff "
            "bordercolor=#909090>";
+    // Each cell: "<td ln=" row " width=" width " align=" side " nowrap>" text "</td>\n".
+    std::vector<std::string> cellOpenings(n);
+    for (size_t i = 0; i < n; ++i)
+        cellOpenings[i] = " width=" + std::to_string(columns[i].width) + " align=" +
+                          (columns[i].amount ? "right" : "left") + " nowrap>";
+    size_t perRow = 120;
+    for (const std::string& opening : cellOpenings) perRow += opening.size() + 24;
+    out.reserve(out.size() + rowCount * perRow + cellBytes * 2 + n * 160 + 1024);
     for (size_t r = 0; r < rowCount; ++r) {
         const std::string ln = std::to_string(r);
         out += "<tr  bgcolor=";
@@ -118,15 +166,13 @@ std::string buildResultGrid(SQLTools& session, const std::string& query,
         out += " width=50 height=25 align=center nowrap>";
         out += std::to_string(r + 1);
         out += "\n</td>";
+        const TextList& row = table[r + 1];
         for (size_t i = 0; i < n; ++i) {
             out += "<td ln=";
             out += ln;
-            out += " width=";
-            out += std::to_string(columns[i].width);
-            out += " align=";
-            out += columns[i].type == "num" ? "right" : "left";
-            out += " nowrap>";
-            out += shown[r][i];
+            out += cellOpenings[i];
+            static const std::string kNoCell;
+            appendShownCell(out, i < row.size() ? row[i] : kNoCell, columns[i].type);
             out += "</td>\n";
         }
         out += "</tr>\n";
