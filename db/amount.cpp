@@ -157,3 +157,35 @@ void appendShownAmount(std::string& out, const Hundredths& amount) {
     out += static_cast<char>('0' + cents / 10);
     out += static_cast<char>('0' + cents % 10);
 }
+
+std::string printedHundredths(long long hundredths) {
+    double value = static_cast<double>(hundredths);
+    value /= 10.0;
+    value /= 10.0;
+    char buffer[512];
+    std::snprintf(buffer, sizeof buffer, "%f", value);
+    return buffer;
+}
+
+// Below 1e13 the two divisions err by at most 2.3e-3 and the six decimals by 5e-7 more:
+// the nearest hundredth of the text is the exact value.
+bool hundredthsOfPrinted(const std::string& text, long long& hundredths) {
+    const char* p = text.data();
+    const char* end = p + text.size();
+    const bool negative = p < end && *p == '-';
+    if (negative) ++p;
+    const char* digits = p;
+    while (p < end && isDigit(*p)) ++p;
+    if (p == digits || end - p != 7 || *p != '.') return false;
+    if (significantDigits(digits, p) > 13) return false;
+    const char* decimals = p + 1;
+    for (int i = 0; i < 6; ++i)
+        if (!isDigit(decimals[i])) return false;
+    long long value = 0;
+    for (const char* d = digits; d < p; ++d) value = value * 10 + (*d - '0');
+    value = value * 100 + (decimals[0] - '0') * 10 + (decimals[1] - '0');
+    if (decimals[2] >= '5') ++value;
+    if (value >= 1000000000000000LL) return false;
+    hundredths = negative ? -value : value;
+    return true;
+}

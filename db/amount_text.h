@@ -26,3 +26,12 @@ double amountValue(const Hundredths& amount);
 
 // groupThousands(formatAmount(amountValue(amount))) for an amount other than zero.
 void appendShownAmount(std::string& out, const Hundredths& amount);
+
+// The session's text of a scaled numeric of two decimals: "%f" of the double made by
+// dividing the count of hundredths by ten twice.
+std::string printedHundredths(long long hundredths);
+
+// Reads such a text back to its count of hundredths, for values below 1e13 in magnitude,
+// where the double and its six decimals stay nearer than half a hundredth to the exact
+// value; false for any other form or a greater value.
+bool hundredthsOfPrinted(const std::string& text, long long& hundredths);

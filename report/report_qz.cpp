@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "db/amount.h"
+#include "db/amount_text.h"
 #include "db/html_escape.h"
 #include "db/sql_quote.h"
 #include "db/sql_tools.h"
@@ -60,7 +61,7 @@ std::vector<std::string> orderedCounterparties(const TextList& names) {
 // The nine summed amounts of a line, as conditional sums over the period's lines.
 // Each is the sum its own condition would give, NULL (rendered 0.000000) when no line
 // meets it.
-std::string amountColumns(const std::string& month) {
+std::vector<std::string> amountSums(const std::string& month) {
     const std::string m = sqlQuote(month);
     const std::string upTo = "lb6<=" + m;
     const std::string inYear = "lb6>'00' and lb6<=" + m;
@@ -68,13 +69,55 @@ std::string amountColumns(const std::string& month) {
     auto part = [](const std::string& when, const char* column) {
         return std::string("sum(case when ") + when + " then " + column + " end)";
     };
-    return part(upTo, "htje") + "," + part(upTo, "jsje") + "," + part("lb6='00'", "snye") +
-           "," + part(inYear, "xzyfk") + "," + part(inMonth, "xzyfk") + "," +
-           part(inYear, "xzfk") + "," + part(inMonth, "xzfk") + "," + part(upTo, "qmye") +
-           "," + part(upTo, "sfje");
+    return {part(upTo, "htje"),    part(upTo, "jsje"),    part("lb6='00'", "snye"),
+            part(inYear, "xzyfk"), part(inMonth, "xzyfk"), part(inYear, "xzfk"),
+            part(inMonth, "xzfk"), part(upTo, "qmye"),    part(upTo, "sfje")};
 }
 
-// The ten amounts from the nine rendered sums (in the order of amountColumns); the fifth
+std::string joined(const std::vector<std::string>& parts) {
+    std::string text;
+    for (const auto& part : parts) {
+        if (!text.empty()) text += ",";
+        text += part;
+    }
+    return text;
+}
+
+// Every amount column of the ledger is a numeric of two decimals stored as an integer,
+// so that each sum above is one too.
+bool amountsInHundredths(SQLTools& session) {
+    return session.queryValue(
+               "select count(*) from rdb$relation_fields r join rdb$fields f on "
+               "f.rdb$field_name=r.rdb$field_source where r.rdb$relation_name='B_CYFKB' and "
+               "r.rdb$field_name in ('HTJE','JSJE','SNYE','XZYFK','XZFK','QMYE','SFJE') and "
+               "f.rdb$field_scale=-2 and f.rdb$field_type in (7,8,16)") == "7";
+}
+
+// The nine totals of the period as a sum over its lines would render them, from the
+// grouped rows: the groups (one per counterparty, lines without one included) cover
+// every line of the period, and each group's sum reads back to its exact hundredths
+// while below 1e13. A total over no line is NULL, rendered as a zero total is. False
+// (the totals are then queried) without groups, for a text that does not read back,
+// or when the amounts are not all in hundredths.
+bool totalsOfGroups(SQLTools& session, const ResultTable& grouped, TextList& totals) {
+    if (grouped.size() < 2) return false;
+    std::array<long long, 9> sums{};
+    for (size_t r = 1; r < grouped.size(); ++r) {
+        const TextList& row = grouped[r];
+        if (row.size() < 10) return false;
+        for (size_t i = 0; i < sums.size(); ++i) {
+            long long hundredths = 0;
+            if (!hundredthsOfPrinted(row[i + 1], hundredths)) return false;
+            if (__builtin_add_overflow(sums[i], hundredths, &sums[i])) return false;
+        }
+    }
+    if (!amountsInHundredths(session)) return false;
+    totals.clear();
+    for (long long sum : sums) totals.push_back(printedHundredths(sum));
+    return true;
+}
+
+// The ten amounts from the nine rendered sums (in the order of amountSums); the fifth
 // is brought forward plus newly due.
 Amounts amountsOf(const TextList& sums, size_t offset) {
     auto at = [&](size_t i) { return offset + i < sums.size() ? sums[offset + i] : ""; };
@@ -120,7 +163,7 @@ bool ReportQZ::rpA(const FieldMap& fields, const std::string& programFolder) {
     // those with a line up to the month ("Y" in the last column), as a distinct query of
     // the names with LB6<=month, ordered by name, would list them. A listed counterparty
     // keeps the sums of its own conditions, over every line of the year.
-    const std::string columns = amountColumns(month);
+    const std::string columns = joined(amountSums(month));
     ResultTable grouped = session_.queryTable(
         "select lb9," + columns + ",max(case when lb6<=" + sqlQuote(month) +
         " then 'Y' end) from B_CYFKB" + where + " group by lb9 order by lb9");
@@ -141,10 +184,14 @@ bool ReportQZ::rpA(const FieldMap& fields, const std::string& programFolder) {
         appendAmounts(rows, amountsOf(byName[name], 1));
     }
 
-    ResultTable totals = session_.queryTable("select " + columns + " from B_CYFKB" + where);
+    TextList totals;
+    if (!totalsOfGroups(session_, grouped, totals)) {
+        ResultTable table = session_.queryTable("select " + columns + " from B_CYFKB" + where);
+        totals = table.size() > 1 ? table[1] : TextList();
+    }
     rows += "<tr height=29 style='mso-height-source:userset;height:21.75pt'><td height=29 "
             "class=xl32 style='height:21.75pt;border-top:none'>合 计</td>";
-    appendAmounts(rows, amountsOf(totals.size() > 1 ? totals[1] : TextList(), 0));
+    appendAmounts(rows, amountsOf(totals, 0));
 
     const bool payable = side == "应付";
     replaceAll(page, "<xxz1>", payable ? "付" : "收");

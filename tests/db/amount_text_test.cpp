@@ -123,3 +123,35 @@ TEST(AmountText, ShownAmountForms) {
         EXPECT_EQ(shown, groupThousands(formatAmount(parseAmount(c.text)))) << c.text;
     }
 }
+
+TEST(AmountText, PrintedHundredthsReadBackExactlyBelowTheBound) {
+    std::mt19937_64 random(11);
+    for (int i = 0; i < 400000; ++i) {
+        const long long raw = randomInteger(random, 17);
+        const std::string text = printedHundredths(raw);
+        ASSERT_EQ(text, printedSixDecimals(raw, 2));
+        long long back = 0;
+        const bool read = hundredthsOfPrinted(text, back);
+        if (std::llabs(raw) < 1000000000000000LL) {
+            ASSERT_TRUE(read) << text;
+            ASSERT_EQ(back, raw) << text;
+        } else if (read) {
+            ASSERT_EQ(printedHundredths(back), text);
+        }
+    }
+    struct Case { const char* text; bool read; long long hundredths; };
+    const Case cases[] = {
+        {"0.000000", true, 0},          {"-0.000000", true, 0},
+        {"12.345000", true, 1235},      {"-12.344999", true, -1234},
+        {"9999999999999.990000", true, 999999999999999LL},
+        {"10000000000000.000000", false, 0}, {"1.00000", false, 0},
+        {"1,000.000000", false, 0},     {"", false, 0},
+    };
+    for (const auto& c : cases) {
+        long long back = -1;
+        ASSERT_EQ(hundredthsOfPrinted(c.text, back), c.read) << c.text;
+        if (c.read) {
+            EXPECT_EQ(back, c.hundredths) << c.text;
+        }
+    }
+}
