@@ -1,5 +1,6 @@
-// Criteria pages: the query and summary pages (qz_select.htm, qz_sum.htm) and the period
-// pages (qz_lock.htm, qz_rp.htm). Needs select.js (auto_year).
+// Criteria pages: the query and summary pages (qz_select.htm, qz_sum.htm), their result
+// pages (qz_select2.htm, qz_sum2.htm) and the period pages (qz_lock.htm, qz_rp.htm).
+// Needs select.js (auto_year, showOpenMsg).
 
 // Query and summary pages: every list of the criteria, then the year and month defaults.
 function queryListsInit() {
@@ -37,4 +38,15 @@ function periodSet() {
   var f = document.forms['form2'];
   return f.elements['LB5'].value !== '' && f.elements['LB6'].value !== '' &&
          f.elements['LB7'].value !== '' && f.elements['KM1'].value !== '';
+}
+
+// Result pages: the query just run (hidden SQL) is exported to a workbook and opened.
+function exportExcel() {
+  var sql = document.getElementsByName('SQL')[0].value;
+  if (sql === '') {
+    sAlert("err", "<br>没有可以导出的查询结果。<br><br><br><br>");
+    return;
+  }
+  external.userBeans("", "SQLTools", "openExcel", sql);
+  showOpenMsg();
 }
