@@ -124,11 +124,12 @@ namespace {
 class Call {
   public:
     // The session's transaction and statement are replaced, the old ones released.
-    Call(const FBAL::Database& database, FBAL::Transaction& transaction, FBAL::Statement& statement)
+    Call(const FBAL::Database& database, FBAL::Transaction& transaction, FBAL::Statement& statement,
+         FBAL::TAM access = FBAL::amWrite)
         : transaction_(transaction), statement_(statement) {
         statement_.clear();
         transaction_ =
-            FBAL::TransactionFactory(database, FBAL::amWrite, FBAL::ilConcurrency, FBAL::lrWait);
+            FBAL::TransactionFactory(database, access, FBAL::ilConcurrency, FBAL::lrWait);
         transaction_->Start();
         statement_ = FBAL::StatementFactory(database, transaction_);
     }
@@ -156,6 +157,28 @@ class Call {
     FBAL::Statement& statement_;
     bool committed_ = false;
 };
+
+// The engine's code for a change refused in a read-only transaction.
+constexpr int kReadOnlyTransaction = 335544361;
+
+// A query runs in a read-only transaction (same snapshot, but cheaper to start and to
+// commit on a database with forced writes). A statement that turns out to change
+// something (a locking select, a procedure) is refused there by the engine before any
+// change, and runs again as every other call does, in a write transaction. `work` starts
+// its results afresh on each run.
+template <class Work>
+void runQuery(const FBAL::Database& database, FBAL::Transaction& transaction,
+              FBAL::Statement& statement, Work work) {
+    try {
+        Call call(database, transaction, statement, FBAL::amRead);
+        work(call);
+        return;
+    } catch (const FBAL::SQLException& error) {
+        if (error.EngineCode() != kReadOnlyTransaction) throw;
+    }
+    Call call(database, transaction, statement);
+    work(call);
+}
 
 }  // namespace
 
@@ -206,14 +229,16 @@ bool SQLTools::attached() const {
 std::string SQLTools::queryValue(const std::string& sql) {
     std::string value;
     try {
-        Call call(state_->database, state_->transaction, state_->statement);
-        FBAL::IStatement& statement = call.statement();
-        statement.Execute(sql);
-        statement.Fetch();  // without a row, column 1 keeps its empty (NULL) value
-        const std::vector<ColumnKind> kinds = columnKinds(statement);
-        if (kinds.empty()) return value;
-        value = rendered(statement, 1, kinds[0]);
-        call.commit();
+        runQuery(state_->database, state_->transaction, state_->statement, [&](Call& call) {
+            value.clear();
+            FBAL::IStatement& statement = call.statement();
+            statement.Execute(sql);
+            statement.Fetch();  // without a row, column 1 keeps its empty (NULL) value
+            const std::vector<ColumnKind> kinds = columnKinds(statement);
+            if (kinds.empty()) return;
+            value = rendered(statement, 1, kinds[0]);
+            call.commit();
+        });
     } catch (const FBAL::Exception&) {
     }
     return value;
@@ -222,14 +247,16 @@ std::string SQLTools::queryValue(const std::string& sql) {
 ResultTable SQLTools::queryTable(const std::string& sql, const std::string& header) {
     ResultTable table;
     try {
-        Call call(state_->database, state_->transaction, state_->statement);
-        FBAL::IStatement& statement = call.statement();
-        statement.Execute(sql);
-        const std::vector<ColumnKind> kinds = columnKinds(statement);
-        table.push_back(header.empty() ? columnNames(statement)
-                                       : splitText(upperCased(trimmedBlanks(header)), ','));
-        while (statement.Fetch()) table.push_back(renderedRow(statement, kinds));
-        call.commit();
+        runQuery(state_->database, state_->transaction, state_->statement, [&](Call& call) {
+            table.clear();
+            FBAL::IStatement& statement = call.statement();
+            statement.Execute(sql);
+            const std::vector<ColumnKind> kinds = columnKinds(statement);
+            table.push_back(header.empty() ? columnNames(statement)
+                                           : splitText(upperCased(trimmedBlanks(header)), ','));
+            while (statement.Fetch()) table.push_back(renderedRow(statement, kinds));
+            call.commit();
+        });
     } catch (const FBAL::Exception&) {
     }
     return table;
@@ -237,17 +264,19 @@ ResultTable SQLTools::queryTable(const std::string& sql, const std::string& head
 
 TextList SQLTools::queryDistinct(const std::string& sql) {
     TextList values{std::string()};
-    std::unordered_set<std::string> seen{std::string()};
     try {
-        Call call(state_->database, state_->transaction, state_->statement);
-        FBAL::IStatement& statement = call.statement();
-        statement.Execute(sql);
-        const std::vector<ColumnKind> kinds = columnKinds(statement);
-        while (statement.Fetch()) {
-            std::string value = rendered(statement, 1, kinds.at(0));
-            if (seen.insert(value).second) values.push_back(std::move(value));
-        }
-        call.commit();
+        runQuery(state_->database, state_->transaction, state_->statement, [&](Call& call) {
+            values.assign(1, std::string());
+            std::unordered_set<std::string> seen{std::string()};
+            FBAL::IStatement& statement = call.statement();
+            statement.Execute(sql);
+            const std::vector<ColumnKind> kinds = columnKinds(statement);
+            while (statement.Fetch()) {
+                std::string value = rendered(statement, 1, kinds.at(0));
+                if (seen.insert(value).second) values.push_back(std::move(value));
+            }
+            call.commit();
+        });
     } catch (const FBAL::Exception&) {
     }
     return values;
