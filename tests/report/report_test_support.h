@@ -68,6 +68,9 @@ class RecordingOpener {
 public:
     explicit RecordingOpener(const std::string& folder, const std::string& extraArguments = "")
         : script_(folder + "/record-open.sh"), record_(folder + "/opened.txt") {
+        // A record left by an earlier opening would be taken for this one's.
+        std::filesystem::remove(record_);
+        std::filesystem::remove(record_ + ".part");
         writeBytes(script_, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> \"" +
                                 record_ + ".part\"; done\n/bin/mv \"" + record_ + ".part\" \"" +
                                 record_ + "\"\n");
