@@ -159,7 +159,7 @@ public:
 
     void queries() {
         FieldMap f{{"LB5", g_.years[1]}, {"KM1", "应付"}, {"LB7", g_.books[0]}};
-        int runs = std::max(1, o_.runs / 2);
+        int runs = o_.runs;
         double program = medianSeconds(runs, [&] { callCaptured("QzFk", "select", f); });
         std::string sql = page_.written["SQL"];
         double engine = medianSeconds(runs, [&] { engine_.runQueries({sql}); });
@@ -176,7 +176,7 @@ public:
     void statement() {
         FieldMap f{{"LB5", g_.years[1]}, {"LB6", "06"}, {"LB7", g_.books[0]}, {"KM1", "应付"}};
         setenv("QZ_SPREADSHEET", "true", 1);
-        int runs = std::max(1, o_.runs / 2);
+        int runs = o_.runs;
         double program = medianSeconds(runs, [&] { call("ReportQZ", "rpA", f); });
         std::string w = " where lb5=" + sqlQuote(f["LB5"]) + " and lb7=" + sqlQuote(f["LB7"]) +
                         " and km1='应付'";
