@@ -14,9 +14,11 @@ let scratch, record, browser;
 before(async () => {
   scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'qz-opener-'));
   record = path.join(scratch, 'opened.txt');
-  // The opener records the path it was given and a copy of the file.
+  // The opener keeps a copy of the file, then records the path it was given (the record
+  // comes last, so a test that sees it also sees the copy).
   const opener = path.join(scratch, 'open.sh');
-  fs.writeFileSync(opener, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${record}'\ncp "$1" '${scratch}/copy'\n`);
+  fs.writeFileSync(opener,
+    `#!/bin/sh\ncp "$1" '${scratch}/copy'\nprintf '%s\\n' "$1" > '${record}.part'\nmv '${record}.part' '${record}'\n`);
   fs.chmodSync(opener, 0o755);
   browser = await s.startBrowser();
 });
