@@ -1,8 +1,6 @@
 #include "db/html_escape.h"
 
-std::string htmlEscape(const std::string& value) {
-    std::string out;
-    out.reserve(value.size() + 8);
+void appendHtmlEscaped(std::string& out, const std::string& value) {
     for (char c : value) {
         switch (c) {
             case '&': out += "&amp;"; break;
@@ -13,5 +11,11 @@ std::string htmlEscape(const std::string& value) {
             default: out += c;
         }
     }
+}
+
+std::string htmlEscape(const std::string& value) {
+    std::string out;
+    out.reserve(value.size() + 8);
+    appendHtmlEscaped(out, value);
     return out;
 }

@@ -34,20 +34,6 @@ double amountOf(const std::string& cell) {
     return parseAmount(cell);
 }
 
-// htmlEscape appended in place.
-void appendEscaped(std::string& out, const std::string& value) {
-    for (char c : value) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += c;
-        }
-    }
-}
-
 // The shown text of a cell by its column's type: an amount grouped by thousands (blank
 // when zero), a text after a blank, a date centred, an empty cell blank.
 void appendShownCell(std::string& out, const std::string& cell, const std::string& type) {
@@ -64,10 +50,10 @@ void appendShownCell(std::string& out, const std::string& cell, const std::strin
         }
     } else if (type == "char") {
         out += "&nbsp;";
-        appendEscaped(out, cell);
+        appendHtmlEscaped(out, cell);
     } else if (type == "date") {
         out += "<p align=center>";
-        appendEscaped(out, cell);
+        appendHtmlEscaped(out, cell);
         out += "</p>";
     }
 }
