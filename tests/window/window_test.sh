@@ -1,7 +1,8 @@
 #!/bin/bash
 # The window mode on a virtual screen: the login page is shown in a window covering the
-# screen from its top left corner, the screen shows the page (not a blank window), and the
-# program ends with status 0 when asked to.
+# screen from its top left corner, the screen shows the page (not a blank window), a click
+# on the login button brings the frameset, the exit button ends the program with status 0
+# and the database detached (a second start attaches it), and SIGTERM ends it too.
 # Usage: window_test.sh BUILD_DIR REPO_DIR
 set -uo pipefail
 build="$1"
@@ -47,10 +48,39 @@ done
 [ "$colours" -gt 200 ] || fail "the screen shows $colours colours: the page was not drawn"
 [ -n "${QZ_SCREENSHOT:-}" ] && cp "$work/screen.png" "$QZ_SCREENSHOT"
 
-# Asked to end, it detaches the database and exits with status 0.
-kill -TERM "$qz_pid"
+# Logging in with the pre-filled account goes through the bridge of the window's engine:
+# the frameset follows, with its dark top bar where the login page is light.
+brightness() {
+  import -display "$display" -window root "$work/after.png" 2>/dev/null
+  convert "$work/after.png" -crop 1x1+60+40 -colorspace Gray -format '%[fx:int(255*u)]' info: 2>/dev/null || echo 255
+}
+[ "$(brightness)" -gt 150 ] || fail "the login page is not light at the top"
+DISPLAY="$display" xdotool mousemove 524 433 click 1
+shade=255
+for _ in $(seq 60); do
+  shade="$(brightness)"
+  [ "$shade" -lt 100 ] && break
+  sleep 0.5
+done
+[ "$shade" -lt 100 ] || fail "no frameset after logging in (brightness $shade at the top bar)"
+[ -n "${QZ_SCREENSHOT:-}" ] && cp "$work/after.png" "${QZ_SCREENSHOT%.png}-frames.png"
+
+# The exit button of the top bar ends the program: the database is detached, status 0.
+DISPLAY="$display" xdotool mousemove 996 30 click 1
+for _ in $(seq 100); do kill -0 "$qz_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$qz_pid" 2>/dev/null && fail "the exit button did not end the program"
 wait "$qz_pid"
 status=$?
 qz_pid=""
 [ "$status" -eq 0 ] || fail "exit status $status"
+# The database was detached: another attachment gets it at once.
+DISPLAY="$display" "$build/qz" --folder "$work" >"$work/out2.txt" 2>&1 &
+qz_pid=$!
+sleep 1
+kill -0 "$qz_pid" 2>/dev/null || fail "the database stayed locked: $(cat "$work/out2.txt")"
+kill -TERM "$qz_pid"
+wait "$qz_pid"
+status=$?
+qz_pid=""
+[ "$status" -eq 0 ] || fail "exit status $status after SIGTERM"
 echo "window test passed: geometry $geometry, $colours colours"
