@@ -11,5 +11,9 @@ ctest --output-on-failure -j2
 if [ -f "$repo/tests/browser/package.json" ]; then
   cd "$repo/tests/browser"
   npm ci --no-audit --no-fund --loglevel=error
-  QZ_BUILD_DIR="$repo/build" node --test --test-concurrency=1 .
+  # One test file at a time (each starts the program and a browser); older node runners
+  # have no such option.
+  concurrency=""
+  node --test-concurrency=1 -e "" >/dev/null 2>&1 && concurrency="--test-concurrency=1"
+  QZ_BUILD_DIR="$repo/build" node --test $concurrency .
 fi
