@@ -94,7 +94,9 @@ void requestEnd() {
     (void)ignored;
 }
 
-void onEndSignal(int) { requestEnd(); }
+void onEndSignal(int) {
+    requestEnd();
+}
 
 }  // namespace
 
@@ -105,8 +107,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!options.folder.empty() && ::chdir(options.folder.c_str()) != 0) {
-        std::cerr << "qz: cannot use the folder " << options.folder << ": "
-                  << std::strerror(errno) << "\n";
+        std::cerr << "qz: cannot use the folder " << options.folder << ": " << std::strerror(errno)
+                  << "\n";
         return 2;
     }
     const std::string folder = currentDirectory();

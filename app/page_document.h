@@ -5,7 +5,7 @@
 #include "db/text_types.h"
 
 class PageDocument {
-public:
+  public:
     virtual ~PageDocument() = default;
     // Form fields of the page titled `page` (empty map when there is no document).
     virtual FieldMap readPageFields(const std::string& page) = 0;

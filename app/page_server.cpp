@@ -1,6 +1,7 @@
 #include "app/page_server.h"
 
 #include <fcntl.h>
+#include <httplib.h>
 #include <linux/close_range.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,8 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-
-#include <httplib.h>
 
 #include "app/resources.h"
 #include "app/view_document.h"
@@ -67,7 +66,8 @@ std::string contentType(const std::string& name) {
 std::string percentDecode(const std::string& text) {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+        if (text[i] == '%' && i + 2 < text.size() &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
             std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
             out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
             i += 2;
@@ -108,8 +108,7 @@ std::string PageServer::pageWithHostScript(const std::string& html) {
     return kHostScriptTag + html;
 }
 
-PageServer::PageServer(SQLTools& session, std::string programFolder,
-                       std::function<void()> onClose)
+PageServer::PageServer(SQLTools& session, std::string programFolder, std::function<void()> onClose)
     : session_(session),
       programFolder_(std::move(programFolder)),
       onClose_(std::move(onClose)),
@@ -191,76 +190,76 @@ void PageServer::install() {
         if (admitted(req, res, name)) serve(name, res);
     });
 
-    server_->Post(".*", [this, admitted, serve](const httplib::Request& req,
-                                                httplib::Response& res) {
-        std::string name;
-        if (!admitted(req, res, name)) return;
-        if (name == "~host/userBeans") {
-            json body = json::parse(req.body, nullptr, false);
-            if (!body.is_object()) {
-                res.status = 400;
-                return;
-            }
-            auto text = [&](const char* key) {
-                auto it = body.find(key);
-                return it != body.end() && it->is_string() ? utf8ToGbk(it->get<std::string>())
-                                                           : std::string();
-            };
-            auto view = body.find("view");
-            ViewDocument document(view != body.end() ? *view : json::object());
-            bool result = false;
-            {
-                std::lock_guard<std::mutex> guard(mutex_);
-                try {
-                    result = dispatcher_.userBeans(document, text("page"), text("bean"),
-                                                   text("method"), text("param"));
-                } catch (const std::exception& e) {
-                    std::cerr << "qz: " << text("bean") << "." << text("method")
-                              << " failed: " << gbkToUtf8(e.what()) << "\n";
-                    result = false;
+    server_->Post(
+        ".*", [this, admitted, serve](const httplib::Request& req, httplib::Response& res) {
+            std::string name;
+            if (!admitted(req, res, name)) return;
+            if (name == "~host/userBeans") {
+                json body = json::parse(req.body, nullptr, false);
+                if (!body.is_object()) {
+                    res.status = 400;
+                    return;
                 }
-            }
-            sendJson(res, {{"result", result}, {"writes", document.writes()}});
-        } else if (name == "~host/beforePost") {
-            json body = json::parse(req.body, nullptr, false);
-            std::lock_guard<std::mutex> guard(mutex_);
-            postedView_ = body.is_object() && body.contains("view") ? body["view"] : json();
-            sendJson(res, json::object());
-        } else if (name == "~host/closeWindow") {
-            sendJson(res, json::object());
-            if (onClose_) onClose_();
-        } else if (name == "~host/help") {
-            openHelp(programFolder_);
-            sendJson(res, json::object());
-        } else if (name == "~host/upload") {
-            std::string path =
-                saveUpload(percentDecode(req.get_header_value("X-File-Name")), req.body);
-            if (path.empty()) {
-                res.status = 500;
-                return;
-            }
-            sendJson(res, {{"path", path}});
-        } else if (name.rfind("~host/", 0) == 0) {
-            res.status = 404;
-        } else {
-            // A form posted to a page: capture the posting page's fields, then serve the page.
-            {
+                auto text = [&](const char* key) {
+                    auto it = body.find(key);
+                    return it != body.end() && it->is_string() ? utf8ToGbk(it->get<std::string>())
+                                                               : std::string();
+                };
+                auto view = body.find("view");
+                ViewDocument document(view != body.end() ? *view : json::object());
+                bool result = false;
+                {
+                    std::lock_guard<std::mutex> guard(mutex_);
+                    try {
+                        result = dispatcher_.userBeans(document, text("page"), text("bean"),
+                                                       text("method"), text("param"));
+                    } catch (const std::exception& e) {
+                        std::cerr << "qz: " << text("bean") << "." << text("method")
+                                  << " failed: " << gbkToUtf8(e.what()) << "\n";
+                        result = false;
+                    }
+                }
+                sendJson(res, {{"result", result}, {"writes", document.writes()}});
+            } else if (name == "~host/beforePost") {
+                json body = json::parse(req.body, nullptr, false);
                 std::lock_guard<std::mutex> guard(mutex_);
-                ViewDocument document(postedView_.is_object() ? postedView_ : json::object());
-                postedView_ = json();
-                dispatcher_.capturePostedForm(document, req.body);
+                postedView_ = body.is_object() && body.contains("view") ? body["view"] : json();
+                sendJson(res, json::object());
+            } else if (name == "~host/closeWindow") {
+                sendJson(res, json::object());
+                if (onClose_) onClose_();
+            } else if (name == "~host/help") {
+                openHelp(programFolder_);
+                sendJson(res, json::object());
+            } else if (name == "~host/upload") {
+                std::string path =
+                    saveUpload(percentDecode(req.get_header_value("X-File-Name")), req.body);
+                if (path.empty()) {
+                    res.status = 500;
+                    return;
+                }
+                sendJson(res, {{"path", path}});
+            } else if (name.rfind("~host/", 0) == 0) {
+                res.status = 404;
+            } else {
+                // A form posted to a page: capture the posting page's fields, then serve the page.
+                {
+                    std::lock_guard<std::mutex> guard(mutex_);
+                    ViewDocument document(postedView_.is_object() ? postedView_ : json::object());
+                    postedView_ = json();
+                    dispatcher_.capturePostedForm(document, req.body);
+                }
+                serve(name, res);
             }
-            serve(name, res);
-        }
-    });
+        });
 }
 
 std::string PageServer::saveUpload(const std::string& fileNameUtf8, const std::string& bytes) {
     std::lock_guard<std::mutex> guard(mutex_);
     if (uploadFolder_.empty()) {
         const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-                              "/qz-upload-XXXXXX";
+        std::string pattern =
+            std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/qz-upload-XXXXXX";
         if (::mkdtemp(pattern.data()) == nullptr) return "";
         uploadFolder_ = pattern;  // mode 0700: private to this user
     }

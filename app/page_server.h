@@ -4,11 +4,10 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "beans/dispatcher.h"
 
@@ -18,7 +17,7 @@ class Server;
 }
 
 class PageServer {
-public:
+  public:
     // `onClose` runs (on a server thread) when a page calls closeWindow.
     PageServer(SQLTools& session, std::string programFolder, std::function<void()> onClose);
     ~PageServer();
@@ -43,7 +42,7 @@ public:
     BeanDispatcher& dispatcher() { return dispatcher_; }
     std::mutex& lock() { return mutex_; }
 
-private:
+  private:
     void install();
     std::string saveUpload(const std::string& fileNameUtf8, const std::string& bytes);
 

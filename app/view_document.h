@@ -9,7 +9,7 @@
 #include "app/page_document.h"
 
 class ViewDocument : public PageDocument {
-public:
+  public:
     // `view` is {"frames": [Frame, ...]} with UTF-8 texts; anything else reads as no frames.
     explicit ViewDocument(nlohmann::json view);
 
@@ -27,7 +27,7 @@ public:
     const nlohmann::json& writes() const { return writes_; }
     const nlohmann::json& view() const { return view_; }
 
-private:
+  private:
     nlohmann::json* frameAt(const std::vector<std::size_t>& path);
     const nlohmann::json* elementOf(nlohmann::json& frame, const std::string& idUtf8);
 

@@ -7,7 +7,7 @@
 class SQLTools;
 
 class LB {
-public:
+  public:
     explicit LB(SQLTools& session) : session_(session) {}
     // A list number is "1" .. "9"; every route refuses anything else.
     static bool validListNumber(const std::string& n);
@@ -19,6 +19,6 @@ public:
     bool del(const std::string& n, const FieldMap& fields);
     bool upd(const std::string& n, const FieldMap& fields);
 
-private:
+  private:
     SQLTools& session_;
 };

@@ -33,8 +33,7 @@ bool isPlainFileName(const std::string& nameUtf8) {
 }
 
 // The page is told when a file was written but nothing could open it.
-void reportNotOpened(PageDocument& document, const std::string& page,
-                     const std::string& pathUtf8) {
+void reportNotOpened(PageDocument& document, const std::string& page, const std::string& pathUtf8) {
     document.setElementHtml(
         page, "openMsg",
         htmlEscape("没有找到可以打开表格文件的程序，文件已保存为：" + utf8ToGbk(pathUtf8)));
@@ -51,8 +50,8 @@ void BeanDispatcher::capturePostedForm(PageDocument& document, const std::string
     fieldMap_.clear();
     std::size_t start = at + 6;
     std::size_t amp = postedBody.find('&', start);
-    std::string page = amp == std::string::npos ? std::string()
-                                                : postedBody.substr(start, amp - start);
+    std::string page =
+        amp == std::string::npos ? std::string() : postedBody.substr(start, amp - start);
     fieldMap_ = document.readPageFields(page);
 }
 
@@ -141,13 +140,14 @@ bool BeanDispatcher::userBeans(PageDocument& document, const std::string& page,
             return false;
         }
         if (method == "getFiles") {
-            document.setElementHtml(page, "bfDiv", backupSlotList(programFolder_, "bfDiv", "bfList"));
-            document.setElementHtml(page, "reDiv", backupSlotList(programFolder_, "reDiv", "reList"));
+            document.setElementHtml(page, "bfDiv",
+                                    backupSlotList(programFolder_, "bfDiv", "bfList"));
+            document.setElementHtml(page, "reDiv",
+                                    backupSlotList(programFolder_, "reDiv", "reList"));
             return false;
         }
         if (method == "backup") return isBackupSlotName(param) && backupDatabase(session_, param);
-        if (method == "Restore")
-            return isBackupSlotName(param) && restoreDatabase(session_, param);
+        if (method == "Restore") return isBackupSlotName(param) && restoreDatabase(session_, param);
         return false;
     }
 
@@ -176,7 +176,8 @@ bool BeanDispatcher::userBeans(PageDocument& document, const std::string& page,
             return false;
         }
         if (method == "select" || method == "sum") {
-            std::string html = method == "select" ? ledger.select(fieldMap_) : ledger.sum(fieldMap_);
+            std::string html =
+                method == "select" ? ledger.select(fieldMap_) : ledger.sum(fieldMap_);
             document.setElementHtml(page, "main", html);
             const std::string& statement = ledger.lastStatement();
             document.setInputValue(page, "SQL", statement);

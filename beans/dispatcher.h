@@ -9,7 +9,7 @@ class PageDocument;
 class SQLTools;
 
 class BeanDispatcher {
-public:
+  public:
     BeanDispatcher(SQLTools& session, std::string programFolder);
 
     bool userBeans(PageDocument& document, const std::string& page, const std::string& bean,
@@ -20,7 +20,7 @@ public:
     FieldMap& fieldMap() { return fieldMap_; }
     FieldMap& sessionMap() { return sessionMap_; }
 
-private:
+  private:
     SQLTools& session_;
     std::string programFolder_;
     FieldMap fieldMap_;

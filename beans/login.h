@@ -7,7 +7,7 @@
 class SQLTools;
 
 class Login {
-public:
+  public:
     explicit Login(SQLTools& session) : session_(session) {}
     // param = user + "|" + password.
     bool loginCheck(const std::string& param);
@@ -19,6 +19,6 @@ public:
     bool update(const FieldMap& fields, std::string& message);
     bool del(const FieldMap& fields, std::string& message);
 
-private:
+  private:
     SQLTools& session_;
 };

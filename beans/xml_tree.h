@@ -8,13 +8,13 @@
 class SQLTools;
 
 class XmlTree {
-public:
+  public:
     // Loads the stored document `name` ("dw" or "km") for this call.
     XmlTree(SQLTools& session, const std::string& name);
     ~XmlTree();
 
-    std::string isLand();                                   // for "dwXml" / "kmXml"
-    bool add(const FieldMap& fields);                       // GCXM parent key, GCXM2 text
+    std::string isLand();              // for "dwXml" / "kmXml"
+    bool add(const FieldMap& fields);  // GCXM parent key, GCXM2 text
     bool del(const std::string& key);
     bool re();
     std::string option2(const std::string& level);          // for name + level + "Div"
@@ -28,7 +28,7 @@ public:
     // Names of the level's nodes in key order, without their prefix.
     TextList levelTexts(const std::string& level);
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -1,10 +1,10 @@
 #include "db/amount.h"
 
-#include "db/amount_text.h"
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+
+#include "db/amount_text.h"
 
 namespace {
 

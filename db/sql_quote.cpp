@@ -10,7 +10,9 @@ std::string sqlEscape(const std::string& value) {
     return out;
 }
 
-std::string sqlQuote(const std::string& value) { return "'" + sqlEscape(value) + "'"; }
+std::string sqlQuote(const std::string& value) {
+    return "'" + sqlEscape(value) + "'";
+}
 
 bool isPlainNumber(const std::string& value) {
     size_t i = 0;

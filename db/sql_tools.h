@@ -8,7 +8,7 @@
 class Log;
 
 class SQLTools {
-public:
+  public:
     // Attaches folder + "/qz.fdb" as SYSDBA. The folder defaults to the current directory.
     // Throws FBAL::Exception when the client library cannot be loaded or the file not attached.
     SQLTools();
@@ -45,7 +45,7 @@ public:
 
     Log& log();
 
-private:
+  private:
     struct State;
     std::unique_ptr<State> state_;
 };

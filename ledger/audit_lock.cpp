@@ -8,8 +8,9 @@
 namespace {
 
 std::string periodCondition(const FieldMap& fields) {
-    return "lb5=" + sqlQuote(fieldOf(fields, "LB5")) + " and lb6=" +
-           sqlQuote(fieldOf(fields, "LB6")) + " and lb7=" + sqlQuote(fieldOf(fields, "LB7")) +
+    return "lb5=" + sqlQuote(fieldOf(fields, "LB5")) +
+           " and lb6=" + sqlQuote(fieldOf(fields, "LB6")) +
+           " and lb7=" + sqlQuote(fieldOf(fields, "LB7")) +
            " and km1=" + sqlQuote(fieldOf(fields, "KM1"));
 }
 

@@ -58,7 +58,7 @@ NameSet levelSet(XmlTree& tree) {
 
 // Level-1 names of level-2 nodes, looked up once per distinct name.
 class ParentCache {
-public:
+  public:
     explicit ParentCache(XmlTree& tree) : tree_(tree) {}
     const std::string& parentOf(const std::string& level2) {
         auto it = cache_.find(level2);
@@ -66,7 +66,7 @@ public:
         return it->second;
     }
 
-private:
+  private:
     XmlTree& tree_;
     std::unordered_map<std::string, std::string> cache_;
 };
@@ -103,9 +103,8 @@ std::string QzFk::insertPL(const FieldMap& fields) {
     XmlTree units(session_, "dw");
     const NameSet accountNames = levelSet(accounts), unitNames = levelSet(units);
     ParentCache sides(accounts), unitParents(units);
-    const NameSet* const lists[] = {&year,         &month,     &book,  &accountNames,
-                                    &payee,        &project,   &unitNames, &list1,
-                                    &list2,        &list3,     &list4};
+    const NameSet* const lists[] = {&year,      &month, &book,  &accountNames, &payee, &project,
+                                    &unitNames, &list1, &list2, &list3,        &list4};
 
     const TextList& captions = rows.empty() ? TextList() : rows[0];
     std::unordered_map<std::string, bool> locks;  // per booking period
@@ -115,14 +114,15 @@ std::string QzFk::insertPL(const FieldMap& fields) {
         const std::string n = std::to_string(index + 1);
         for (size_t pos = 0; pos <= 4; ++pos)
             if (row[pos].empty()) {
-                addMessage(html, "第" + n + "行 (" + htmlEscape(captions[pos]) + ") 列数据不能为空。");
+                addMessage(html,
+                           "第" + n + "行 (" + htmlEscape(captions[pos]) + ") 列数据不能为空。");
                 valid = false;
             }
         for (size_t pos = 0; pos <= 10; ++pos) {
             const std::string& value = row[pos];
             bool checked = true;
-            if (pos == 5 || pos == 6) checked = !value.empty();   // optional columns
-            if (pos >= 7) checked = !lists[pos]->empty();         // only lists with entries
+            if (pos == 5 || pos == 6) checked = !value.empty();  // optional columns
+            if (pos >= 7) checked = !lists[pos]->empty();        // only lists with entries
             if (checked && (value.empty() || !lists[pos]->count(value))) {
                 addMessage(html, "第" + n + kListMessages[pos] + htmlEscape(value) + "</font>");
                 valid = false;
@@ -139,7 +139,8 @@ std::string QzFk::insertPL(const FieldMap& fields) {
         const std::string period = row[0] + '\x01' + row[1] + '\x01' + row[2] + '\x01' + side;
         auto lock = locks.find(period);
         if (lock == locks.end())
-            lock = locks.emplace(period, isPeriodLocked(session_, row[0], row[1], row[2], side)).first;
+            lock =
+                locks.emplace(period, isPeriodLocked(session_, row[0], row[1], row[2], side)).first;
         if (lock->second) {
             addMessage(html, "第" + n + "行: <font color=red>" + htmlEscape(row[1]) +
                                  "月的数据已经审核，不能继续导入或录入</font>");

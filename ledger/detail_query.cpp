@@ -37,8 +37,7 @@ std::string captionTable(const FieldMap& fields) {
 
 // A short centred message in place of the grid.
 std::string message(const std::string& text) {
-    return "<div id=main style='OVERFLOW: auto;'><br><br><center>" + text +
-           "</center></div>\n";
+    return "<div id=main style='OVERFLOW: auto;'><br><br><center>" + text + "</center></div>\n";
 }
 
 const char* const kNoCriterion = "没有查询条件，请至少选择一个条件后再查询...";
@@ -75,8 +74,7 @@ std::string QzFk::sum(const FieldMap& fields) {
     if (where.empty()) return message(kNoCriterion);
     statement_ = "select " + grouping +
                  ",sum(HTJE),sum(JSJE),sum(SNYE),sum(XZYFK),sum(XZFK),sum(QMYE),sum(SFJE) " +
-                 " from B_CYFKB where " + where + " group by " + grouping + " order by " +
-                 grouping;
+                 " from B_CYFKB where " + where + " group by " + grouping + " order by " + grouping;
     return buildResultGrid(session_, statement_, captionTable(fields),
                            grouping + ",HTJE,JSJE,SNYE,XZYFK,XZFK,QMYE,SFJE");
 }

@@ -43,7 +43,9 @@ std::string optionText(const TextList& row) {
     return text;
 }
 
-std::string sumText(const std::string& raw) { return formatAmount(parseAmount(raw)); }
+std::string sumText(const std::string& raw) {
+    return formatAmount(parseAmount(raw));
+}
 
 }  // namespace
 
@@ -73,11 +75,17 @@ TextList QzFk::getSum(const FieldMap& fields) {
     const std::string upTo = sqlQuote(month < "00" ? std::string("00") : month);
     std::string sql =
         "select sum(case when LB6='00' then snye end),"
-        " sum(case when LB6>'00' and LB6<=" + quotedMonth + " then xzyfk end),"
-        " sum(case when LB6>'00' and LB6<=" + quotedMonth + " then xzfk end),"
-        " sum(case when LB6<=" + quotedMonth + " then qmye end)"
-        " from B_CYFKB where LB5=" + sqlQuote(fieldOf(fields, "LB5")) +
-        " and LB7=" + sqlQuote(fieldOf(fields, "LB7")) +
+        " sum(case when LB6>'00' and LB6<=" +
+        quotedMonth +
+        " then xzyfk end),"
+        " sum(case when LB6>'00' and LB6<=" +
+        quotedMonth +
+        " then xzfk end),"
+        " sum(case when LB6<=" +
+        quotedMonth +
+        " then qmye end)"
+        " from B_CYFKB where LB5=" +
+        sqlQuote(fieldOf(fields, "LB5")) + " and LB7=" + sqlQuote(fieldOf(fields, "LB7")) +
         " and KM1=" + sqlQuote(fieldOf(fields, "KM1")) +
         " and LB9=" + sqlQuote(fieldOf(fields, "LB9")) + " and LB6<=" + upTo;
     const std::string project = fieldOf(fields, "LB8");

@@ -19,8 +19,8 @@ bool greatestMarkIsAudited(SQLTools& session, const std::string& condition) {
 
 bool isPeriodLocked(SQLTools& session, const std::string& year, const std::string& month,
                     const std::string& book, const std::string& side) {
-    return greatestMarkIsAudited(session, "lb5=" + sqlQuote(year) + " and lb6=" +
-                                              sqlQuote(month) + " and lb7=" + sqlQuote(book) +
+    return greatestMarkIsAudited(session, "lb5=" + sqlQuote(year) + " and lb6=" + sqlQuote(month) +
+                                              " and lb7=" + sqlQuote(book) +
                                               " and km1=" + sqlQuote(side));
 }
 

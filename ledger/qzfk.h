@@ -7,7 +7,7 @@
 class SQLTools;
 
 class QzFk {
-public:
+  public:
     QzFk(SQLTools& session, std::string programFolder)
         : session_(session), programFolder_(std::move(programFolder)) {}
 
@@ -31,7 +31,7 @@ public:
     std::string sum(const FieldMap& fields);
     const std::string& lastStatement() const { return statement_; }
 
-private:
+  private:
     SQLTools& session_;
     std::string programFolder_;
     std::string statement_;

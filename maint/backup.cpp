@@ -28,7 +28,9 @@ const char* const kPassword = "tulmarisk";
 const char* const kRestoreFile = "qz_restore.tmp.fdb";
 const char* const kReplacedFile = "qz_replaced.tmp.fdb";
 
-std::string slotName(int slot) { return "qz_bak" + std::to_string(slot) + ".fdb"; }
+std::string slotName(int slot) {
+    return "qz_bak" + std::to_string(slot) + ".fdb";
+}
 
 std::string backupFolder(const SQLTools& session) {
     return fs::absolute(session.programFolder()).string() + "/db";
@@ -100,8 +102,7 @@ std::string backupSlotList(const std::string& folder, const std::string& divId,
             label += " (未使用)";
         options += "<option value='" + name + "'>" + label + "</option>";
     }
-    return "<div id=" + divId + "><select size=10 id=" + listId + ">" + options +
-           "</select></div>";
+    return "<div id=" + divId + "><select size=10 id=" + listId + ">" + options + "</select></div>";
 }
 
 bool backupDatabase(SQLTools& session, const std::string& slotName) {

@@ -69,9 +69,9 @@ std::vector<std::string> amountSums(const std::string& month) {
     auto part = [](const std::string& when, const char* column) {
         return std::string("sum(case when ") + when + " then " + column + " end)";
     };
-    return {part(upTo, "htje"),    part(upTo, "jsje"),    part("lb6='00'", "snye"),
+    return {part(upTo, "htje"),    part(upTo, "jsje"),     part("lb6='00'", "snye"),
             part(inYear, "xzyfk"), part(inMonth, "xzyfk"), part(inYear, "xzfk"),
-            part(inMonth, "xzfk"), part(upTo, "qmye"),    part(upTo, "sfje")};
+            part(inMonth, "xzfk"), part(upTo, "qmye"),     part(upTo, "sfje")};
 }
 
 std::string joined(const std::vector<std::string>& parts) {
@@ -135,7 +135,8 @@ Amounts amountsOf(const TextList& sums, size_t offset) {
     return a;
 }
 
-const char* const kSeparator = "</td><td class=xl34 style='border-top:none;border-left:none' x:num>";
+const char* const kSeparator =
+    "</td><td class=xl34 style='border-top:none;border-left:none' x:num>";
 const char* const kLineEnd = "</td></tr>";
 
 void appendAmounts(std::string& rows, const Amounts& amounts) {
@@ -164,9 +165,9 @@ bool ReportQZ::rpA(const FieldMap& fields, const std::string& programFolder) {
     // the names with LB6<=month, ordered by name, would list them. A listed counterparty
     // keeps the sums of its own conditions, over every line of the year.
     const std::string columns = joined(amountSums(month));
-    ResultTable grouped = session_.queryTable(
-        "select lb9," + columns + ",max(case when lb6<=" + sqlQuote(month) +
-        " then 'Y' end) from B_CYFKB" + where + " group by lb9 order by lb9");
+    ResultTable grouped =
+        session_.queryTable("select lb9," + columns + ",max(case when lb6<=" + sqlQuote(month) +
+                            " then 'Y' end) from B_CYFKB" + where + " group by lb9 order by lb9");
     TextList listed;
     std::map<std::string, TextList> byName;
     for (size_t r = 1; r < grouped.size(); ++r) {
@@ -178,8 +179,9 @@ bool ReportQZ::rpA(const FieldMap& fields, const std::string& programFolder) {
 
     std::string rows;
     for (const auto& name : counterparties) {
-        rows += "<tr height=29 style='mso-height-source:userset;height:21.75pt'><td height=29 "
-                "class=xl33 style='height:21.75pt;border-top:none'>";
+        rows +=
+            "<tr height=29 style='mso-height-source:userset;height:21.75pt'><td height=29 "
+            "class=xl33 style='height:21.75pt;border-top:none'>";
         rows += htmlEscape(name);
         appendAmounts(rows, amountsOf(byName[name], 1));
     }
@@ -189,8 +191,9 @@ bool ReportQZ::rpA(const FieldMap& fields, const std::string& programFolder) {
         ResultTable table = session_.queryTable("select " + columns + " from B_CYFKB" + where);
         totals = table.size() > 1 ? table[1] : TextList();
     }
-    rows += "<tr height=29 style='mso-height-source:userset;height:21.75pt'><td height=29 "
-            "class=xl32 style='height:21.75pt;border-top:none'>合 计</td>";
+    rows +=
+        "<tr height=29 style='mso-height-source:userset;height:21.75pt'><td height=29 "
+        "class=xl32 style='height:21.75pt;border-top:none'>合 计</td>";
     appendAmounts(rows, amountsOf(totals, 0));
 
     const bool payable = side == "应付";

@@ -7,11 +7,11 @@
 class SQLTools;
 
 class ReportQZ {
-public:
+  public:
     explicit ReportQZ(SQLTools& session) : session_(session) {}
     // Writes folder/1.htm and opens it; false when it could not be opened.
     bool rpA(const FieldMap& fields, const std::string& programFolder);
 
-private:
+  private:
     SQLTools& session_;
 };

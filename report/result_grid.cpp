@@ -42,8 +42,10 @@ void appendShownCell(std::string& out, const std::string& cell, const std::strin
     } else if (type == "num") {
         Hundredths amount;
         if (hundredthsOfSixDecimals(cell, amount)) {
-            if (amount.magnitude == 0) out += "&nbsp;";
-            else appendShownAmount(out, amount);
+            if (amount.magnitude == 0)
+                out += "&nbsp;";
+            else
+                appendShownAmount(out, amount);
         } else {
             const double v = parseAmount(cell);
             out += v == 0 ? std::string("&nbsp;") : groupThousands(formatAmount(v));
@@ -116,10 +118,12 @@ std::string buildResultGrid(SQLTools& session, const std::string& query,
 
     out += "<div id=main style='OVERFLOW: auto;'>";
     out += "<table border=0>\n";
-    out += "<tr><td><table border=1 cellspacing=0 cellpadding=0 bordercolordark=#ffffff "
-           "bordercolor=#d1d1d1 width=100%>\n";
-    out += "<tr bgColor=#f1f1f1  align=center><td width=50 height=25 nowrap><b><font "
-           "color=#555555>序号</font></b></td>\n";
+    out +=
+        "<tr><td><table border=1 cellspacing=0 cellpadding=0 bordercolordark=#ffffff "
+        "bordercolor=#d1d1d1 width=100%>\n";
+    out +=
+        "<tr bgColor=#f1f1f1  align=center><td width=50 height=25 nowrap><b><font "
+        "color=#555555>序号</font></b></td>\n";
     for (const Column& col : columns) {
         out += "<td width=";
         out += std::to_string(col.width);
@@ -131,13 +135,14 @@ std::string buildResultGrid(SQLTools& session, const std::string& query,
     out += "</tr></table></td></tr>\n<tr><td colspan=";
     out += std::to_string(n + 2);
     out += "><div id=child style='overflow: auto'>";
-    out += "<table border=1 border=1 cellpadding=0 cellspacing=0 bordercolordark=#ffffff "
-           "bordercolor=#909090>";
+    out +=
+        "<table border=1 border=1 cellpadding=0 cellspacing=0 bordercolordark=#ffffff "
+        "bordercolor=#909090>";
     // Each cell: "<td ln=" row " width=" width " align=" side " nowrap>" text "</td>\n".
     std::vector<std::string> cellOpenings(n);
     for (size_t i = 0; i < n; ++i)
-        cellOpenings[i] = " width=" + std::to_string(columns[i].width) + " align=" +
-                          (columns[i].amount ? "right" : "left") + " nowrap>";
+        cellOpenings[i] = " width=" + std::to_string(columns[i].width) +
+                          " align=" + (columns[i].amount ? "right" : "left") + " nowrap>";
     size_t perRow = 120;
     for (const std::string& opening : cellOpenings) perRow += opening.size() + 24;
     out.reserve(out.size() + rowCount * perRow + cellBytes * 2 + n * 160 + 1024);

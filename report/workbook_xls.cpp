@@ -12,7 +12,7 @@ namespace workbook {
 namespace {
 
 class XlsHandle {
-public:
+  public:
     ~XlsHandle() {
         if (handle_) freexl_close(handle_);
     }

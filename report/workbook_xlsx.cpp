@@ -7,10 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <pugixml.hpp>
 #include <string>
 #include <vector>
-
-#include <pugixml.hpp>
 
 #include "db/gbk.h"
 #include "report/spreadsheet.h"
@@ -81,7 +80,8 @@ const char* attribute(const pugi::xml_node& node, const char* local, bool prefix
 }
 
 bool endsWith(const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+    return text.size() >= tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 // Folder part of a part name, with its trailing "/".
@@ -115,7 +115,8 @@ std::vector<Relationship> relationships(zip_t* archive, const std::string& part,
     for (pugi::xml_node r : doc.document_element().children()) {
         if (r.type() != pugi::node_element || std::strcmp(localName(r), "Relationship") != 0)
             continue;
-        list.push_back({attribute(r, "Id"), attribute(r, "Type"), resolve(part, attribute(r, "Target"))});
+        list.push_back(
+            {attribute(r, "Id"), attribute(r, "Type"), resolve(part, attribute(r, "Target"))});
     }
     return list;
 }
@@ -206,7 +207,8 @@ bool parseReference(const char* ref, unsigned& row, unsigned& column) {
     unsigned long c = 0, r = 0;
     const char* p = ref;
     for (; std::isalpha(static_cast<unsigned char>(*p)); ++p) {
-        c = c * 26 + static_cast<unsigned long>(std::toupper(static_cast<unsigned char>(*p)) - 'A' + 1);
+        c = c * 26 +
+            static_cast<unsigned long>(std::toupper(static_cast<unsigned char>(*p)) - 'A' + 1);
         if (c > 16384) return false;
     }
     for (; std::isdigit(static_cast<unsigned char>(*p)); ++p) {
@@ -260,8 +262,8 @@ Sheet readXlsxSheet(const std::string& path) {
     std::vector<std::string> strings;
     {
         pugi::xml_document doc;
-        if (loadPart(archive.get(), targetOfType(bookRels, "/sharedStrings", "xl/sharedStrings.xml"),
-                     doc, path))
+        if (loadPart(archive.get(),
+                     targetOfType(bookRels, "/sharedStrings", "xl/sharedStrings.xml"), doc, path))
             for (pugi::xml_node si : doc.document_element().children())
                 if (si.type() == pugi::node_element && std::strcmp(localName(si), "si") == 0)
                     strings.push_back(itemText(si));
@@ -303,7 +305,8 @@ Sheet readXlsxSheet(const std::string& path) {
             } else if (type == "str") {
                 sheet.set(row, column, CellKind::String, v);
             } else if (type == "b") {
-                if (!v.empty()) sheet.set(row, column, CellKind::Boolean, v == "1" || v == "true" ? "1" : "0");
+                if (!v.empty())
+                    sheet.set(row, column, CellKind::Boolean, v == "1" || v == "true" ? "1" : "0");
             } else if (type == "e") {
                 if (!v.empty()) sheet.set(row, column, CellKind::Error, v);
             } else if (type == "d") {

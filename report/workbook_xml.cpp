@@ -6,7 +6,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-
 #include <pugixml.hpp>
 
 #include "db/gbk.h"
@@ -214,8 +213,8 @@ ResultTable readWorkbookRows(const std::string& path, const std::string& folder)
         throw WorkbookError("无法读取表格文件：" + utf8ToGbk(xmlPath));
     pugi::xml_node table = doc.select_node("/Workbook/Worksheet/Table").node();
     if (!table) throw WorkbookError("表格文件中没有工作表数据：" + utf8ToGbk(xmlPath));
-    const size_t columns =
-        static_cast<size_t>(std::max(0, std::atoi(table.attribute("ss:ExpandedColumnCount").value())));
+    const size_t columns = static_cast<size_t>(
+        std::max(0, std::atoi(table.attribute("ss:ExpandedColumnCount").value())));
 
     ResultTable rows;
     for (pugi::xml_node row : table.children()) {

@@ -118,7 +118,8 @@ int main(int argc, char** argv) {
     }
     code << "}  // namespace\n\nconst EmbeddedResource kEmbeddedResources[] = {\n";
     for (std::size_t k = 0; k < entries.size(); ++k)
-        code << "    {" << literal(entries[k].first) << ", r" << k << ", " << entries[k].second << "},\n";
+        code << "    {" << literal(entries[k].first) << ", r" << k << ", " << entries[k].second
+             << "},\n";
     if (entries.empty()) code << "    {\"\", nullptr, 0},\n";
     code << "};\nconst std::size_t kEmbeddedResourceCount = " << entries.size() << ";\n";
 

@@ -1,4 +1,6 @@
 // The amount text shortcuts against the general rules they stand in for.
+#include "db/amount_text.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +9,6 @@
 #include <string>
 
 #include "db/amount.h"
-#include "db/amount_text.h"
 
 namespace {
 
@@ -34,7 +35,8 @@ long long randomInteger(std::mt19937_64& random, int maxDigits) {
     const int digits = static_cast<int>(random() % static_cast<unsigned>(maxDigits)) + 1;
     long long limit = 1;
     for (int i = 0; i < digits; ++i) limit *= 10;
-    const long long value = static_cast<long long>(random() % static_cast<unsigned long long>(limit));
+    const long long value =
+        static_cast<long long>(random() % static_cast<unsigned long long>(limit));
     return random() % 2 ? -value : value;
 }
 
@@ -61,15 +63,26 @@ TEST(AmountText, SixDecimalsEqualThePrintedDoubleWhereverTaken) {
 }
 
 TEST(AmountText, SixDecimalsBoundsAndForms) {
-    struct Case { const char* exact; int scale; const char* text; };  // text "" = declined
+    struct Case {
+        const char* exact;
+        int scale;
+        const char* text;
+    };  // text "" = declined
     const Case cases[] = {
-        {"999999999.99", 2, "999999999.990000"}, {"-999999999.999", 3, "-999999999.999000"},
-        {"1000000000.00", 2, ""},                {"99999999.9999", 4, "99999999.999900"},
-        {"100000000.0000", 4, ""},               {"0.000001", 6, "0.000001"},
-        {"0.00", 2, "0.000000"},                 {"-0.05", 2, "-0.050000"},
-        {"0012.50", 2, "0012.500000"},           {"1.2345678", 7, ""},
-        {"12", 0, ""},                           {"1.5", 2, ""},
-        {".50", 2, ""},                          {"1.5a", 2, ""},
+        {"999999999.99", 2, "999999999.990000"},
+        {"-999999999.999", 3, "-999999999.999000"},
+        {"1000000000.00", 2, ""},
+        {"99999999.9999", 4, "99999999.999900"},
+        {"100000000.0000", 4, ""},
+        {"0.000001", 6, "0.000001"},
+        {"0.00", 2, "0.000000"},
+        {"-0.05", 2, "-0.050000"},
+        {"0012.50", 2, "0012.500000"},
+        {"1.2345678", 7, ""},
+        {"12", 0, ""},
+        {"1.5", 2, ""},
+        {".50", 2, ""},
+        {"1.5a", 2, ""},
     };
     for (const auto& c : cases) {
         std::string text;
@@ -103,15 +116,25 @@ TEST(AmountText, ShownAmountEqualsTheGeneralRulesWhereverTaken) {
 }
 
 TEST(AmountText, ShownAmountForms) {
-    struct Case { const char* text; bool taken; const char* shown; };
+    struct Case {
+        const char* text;
+        bool taken;
+        const char* shown;
+    };
     const Case cases[] = {
-        {"1234567.890000", true, "1,234,567.89"}, {"-1234.500000", true, "-1,234.50"},
-        {"-123.450000", true, "-123.45"},         {"0.050000", true, "0.05"},
+        {"1234567.890000", true, "1,234,567.89"},
+        {"-1234.500000", true, "-1,234.50"},
+        {"-123.450000", true, "-123.45"},
+        {"0.050000", true, "0.05"},
         {"999999999.990000", true, "999,999,999.99"},
-        {"1000000000.000000", false, ""},         {"1.234500", false, ""},
-        {"12", false, ""},                        {"1,234.500000", false, ""},
-        {" 1.000000", false, ""},                 {".500000", false, ""},
-        {"1.50000", false, ""},                   {"1e5.000000", false, ""},
+        {"1000000000.000000", false, ""},
+        {"1.234500", false, ""},
+        {"12", false, ""},
+        {"1,234.500000", false, ""},
+        {" 1.000000", false, ""},
+        {".500000", false, ""},
+        {"1.50000", false, ""},
+        {"1e5.000000", false, ""},
     };
     for (const auto& c : cases) {
         Hundredths amount;
@@ -139,13 +162,21 @@ TEST(AmountText, PrintedHundredthsReadBackExactlyBelowTheBound) {
             ASSERT_EQ(printedHundredths(back), text);
         }
     }
-    struct Case { const char* text; bool read; long long hundredths; };
+    struct Case {
+        const char* text;
+        bool read;
+        long long hundredths;
+    };
     const Case cases[] = {
-        {"0.000000", true, 0},          {"-0.000000", true, 0},
-        {"12.345000", true, 1235},      {"-12.344999", true, -1234},
+        {"0.000000", true, 0},
+        {"-0.000000", true, 0},
+        {"12.345000", true, 1235},
+        {"-12.344999", true, -1234},
         {"9999999999999.990000", true, 999999999999999LL},
-        {"10000000000000.000000", false, 0}, {"1.00000", false, 0},
-        {"1,000.000000", false, 0},     {"", false, 0},
+        {"10000000000000.000000", false, 0},
+        {"1.00000", false, 0},
+        {"1,000.000000", false, 0},
+        {"", false, 0},
     };
     for (const auto& c : cases) {
         long long back = -1;

@@ -8,11 +8,21 @@
 #include "db/sql_quote.h"
 
 TEST(Amount, ParseCases) {
-    struct Case { const char* text; double value; bool numeric; };
+    struct Case {
+        const char* text;
+        double value;
+        bool numeric;
+    };
     const Case cases[] = {
-        {"", 0, true},           {"  ", 0, true},          {"1,234.50", 1234.5, true},
-        {" -12.5 ", -12.5, true}, {"100元", 0, false},      {"abc", 0, false},
-        {"2014-3-7", 2014, true}, {"1,000,000", 1e6, true}, {"0.001", 0.001, true},
+        {"", 0, true},
+        {"  ", 0, true},
+        {"1,234.50", 1234.5, true},
+        {" -12.5 ", -12.5, true},
+        {"100元", 0, false},
+        {"abc", 0, false},
+        {"2014-3-7", 2014, true},
+        {"1,000,000", 1e6, true},
+        {"0.001", 0.001, true},
     };
     for (const auto& c : cases) {
         EXPECT_DOUBLE_EQ(parseAmount(c.text), c.value) << c.text;
@@ -21,27 +31,36 @@ TEST(Amount, ParseCases) {
 }
 
 TEST(Amount, FormatRoundsHalfAwayFromZeroAndHidesNegativeZero) {
-    struct Case { double value; const char* text; };
+    struct Case {
+        double value;
+        const char* text;
+    };
     const Case cases[] = {
-        {0, "0"},           {0.001, "0.00"},  {-0.001, "0"},       {70, "70.00"},
-        {190, "190.00"},    {2.675, "2.68"},  {-2.675, "-2.68"},   {0.125, "0.13"},
-        {-0.125, "-0.13"},  {1234.5, "1234.50"}, {-0.004, "0"},     {0.005, "0.01"},
+        {0, "0"},          {0.001, "0.00"},     {-0.001, "0"},     {70, "70.00"},
+        {190, "190.00"},   {2.675, "2.68"},     {-2.675, "-2.68"}, {0.125, "0.13"},
+        {-0.125, "-0.13"}, {1234.5, "1234.50"}, {-0.004, "0"},     {0.005, "0.01"},
     };
     for (const auto& c : cases) EXPECT_EQ(formatAmount(c.value), c.text) << c.value;
 }
 
 TEST(Amount, GroupThousands) {
-    struct Case { const char* in; const char* out; };
+    struct Case {
+        const char* in;
+        const char* out;
+    };
     const Case cases[] = {
         {"1234567.89", "1,234,567.89"}, {"-123456.00", "-123,456.00"}, {"1234.50", "1,234.50"},
-        {"999.50", "999.50"},           {"-999.50", "-999.50"},         {"0", "0"},
+        {"999.50", "999.50"},           {"-999.50", "-999.50"},        {"0", "0"},
         {"100000.00", "100,000.00"},    {"-1000.00", "-1,000.00"},
     };
     for (const auto& c : cases) EXPECT_EQ(groupThousands(c.in), c.out) << c.in;
 }
 
 TEST(Md5, Rfc1321TestSuite) {
-    struct Case { const char* in; const char* digest; };
+    struct Case {
+        const char* in;
+        const char* digest;
+    };
     const Case cases[] = {
         {"", "d41d8cd98f00b204e9800998ecf8427e"},
         {"a", "0cc175b9c0f1b6a831c399e269772661"},
@@ -65,10 +84,13 @@ TEST(SqlQuote, QuotesAndNumbers) {
     EXPECT_EQ(sqlQuote("O'Brien"), "'O''Brien'");
     EXPECT_EQ(sqlQuote(""), "''");
     EXPECT_EQ(sqlQuote("x' or '1'='1"), "'x'' or ''1''=''1'");
-    struct Case { const char* in; bool plain; };
-    const Case cases[] = {{"12", true},   {"-12.50", true}, {".5", true},    {"1.", true},
-                          {"", false},    {"-", false},     {".", false},    {"1,000.00", false},
-                          {"1e5", false}, {"1;drop", false}, {"1 ", false},  {"--1", false}};
+    struct Case {
+        const char* in;
+        bool plain;
+    };
+    const Case cases[] = {{"12", true},   {"-12.50", true},  {".5", true},  {"1.", true},
+                          {"", false},    {"-", false},      {".", false},  {"1,000.00", false},
+                          {"1e5", false}, {"1;drop", false}, {"1 ", false}, {"--1", false}};
     for (const auto& c : cases) EXPECT_EQ(isPlainNumber(c.in), c.plain) << c.in;
     EXPECT_EQ(sqlNumber("1,000.00"), "'1,000.00'");
     EXPECT_EQ(sqlNumber("7.25"), "7.25");
@@ -86,7 +108,9 @@ TEST(Gbk, RoundTripAndReplacement) {
     EXPECT_EQ(gbkToUtf8(gbk), std::string(u8"工程款", u8"工程款" + 9).c_str());
     EXPECT_EQ(utf8ToGbk(gbkToUtf8(gbk)), gbk);
     // A character outside GBK becomes "?"; its neighbours survive.
-    EXPECT_EQ(utf8ToGbk("a\xF0\x9F\x98\x80" "b"), "a?b");
+    EXPECT_EQ(utf8ToGbk("a\xF0\x9F\x98\x80"
+                        "b"),
+              "a?b");
     // A broken GBK sequence does not swallow the rest.
     EXPECT_EQ(gbkToUtf8(std::string("x\x81", 2)), "x?");
 }

@@ -153,9 +153,9 @@ TEST_F(Session, PreparedBatchStoresEmptyAsNullAndIsAllOrNothing) {
     const std::string insert = "insert into B_CYFKB (DM,HTJE,FKRQ,BZ) values (?,?,?,?)";
     EXPECT_FALSE(session->executeBatch({}, insert, {}));
 
-    ASSERT_TRUE(session->executeBatch({"insert into B_CYFKB (DM) values ('DM-0')"}, insert,
-                                      {{"DM-1", "12.50", "2014-03-07", "O'Brien"},
-                                       {"DM-2", "", "", ""}}));
+    ASSERT_TRUE(
+        session->executeBatch({"insert into B_CYFKB (DM) values ('DM-0')"}, insert,
+                              {{"DM-1", "12.50", "2014-03-07", "O'Brien"}, {"DM-2", "", "", ""}}));
     EXPECT_EQ(lineCount(), 3);
     EXPECT_EQ(session->queryRowText("select htje,fkrq,bz from B_CYFKB where dm='DM-1'", ",FKRQ,"),
               "12.50|2014-3-7|O'Brien");

@@ -1,4 +1,6 @@
 // Routing of page calls over a real delivered database: what is read, what is written.
+#include "beans/dispatcher.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,7 +10,6 @@
 #include <optional>
 
 #include "app/view_document.h"
-#include "beans/dispatcher.h"
 #include "db/sql_tools.h"
 #include "tests/host/view_test_support.h"
 #include "tests/support/temp_program_folder.h"
@@ -18,9 +19,8 @@ using namespace viewtest;
 namespace {
 
 class Dispatcher : public ::testing::Test {
-protected:
-    Dispatcher()
-        : session_(folder_.openSession()), dispatcher_(*session_, folder_.path()) {}
+  protected:
+    Dispatcher() : session_(folder_.openSession()), dispatcher_(*session_, folder_.path()) {}
 
     // Calls userBeans on `view`; the writes it made land in `writes`.
     bool call(const json& view, const std::string& page, const std::string& bean,
@@ -50,7 +50,7 @@ json contentPage(const std::string& title, json fields) {
 
 // Points PATH at an empty folder, so that no program can be started to open a file.
 class NoOpener {
-public:
+  public:
     explicit NoOpener(const std::string& emptyFolder) {
         const char* path = std::getenv("PATH");
         const char* sheet = std::getenv("QZ_SPREADSHEET");
@@ -65,7 +65,7 @@ public:
         if (sheet_) setenv("QZ_SPREADSHEET", sheet_->c_str(), 1);
     }
 
-private:
+  private:
     std::string path_;
     std::optional<std::string> sheet_;
 };
@@ -73,7 +73,8 @@ private:
 }  // namespace
 
 TEST_F(Dispatcher, CallsOutsideTheTableAnswerFalseAndChangeNothing) {
-    json view = frameset(contentPage("lb1.htm", json::array({field("LB2", "x"), field("LB", "x")})));
+    json view =
+        frameset(contentPage("lb1.htm", json::array({field("LB2", "x"), field("LB", "x")})));
     dispatcher_.fieldMap() = {{"KEEP", "1"}};
     const std::string listRows = session_->queryValue("select count(*) from b_lb1");
     struct Case {
@@ -82,13 +83,13 @@ TEST_F(Dispatcher, CallsOutsideTheTableAnswerFalseAndChangeNothing) {
         const char* param;
     } cases[] = {
         {"DeCustom", "tmp", ""},
-        {"login", "loginCheck", "qz|qz"},          // bean names are case-sensitive
+        {"login", "loginCheck", "qz|qz"},  // bean names are case-sensitive
         {"Login", "logincheck", "qz|qz"},
-        {"LB", "add", "0"},                        // list numbers are 1 .. 9 only
+        {"LB", "add", "0"},  // list numbers are 1 .. 9 only
         {"LB", "add", "10"},
         {"LB", "option", "1 union select 1"},
         {"LB", "del", ""},
-        {"SQLTools", "openMB", "../qz.fdb"},       // only files directly in the folder
+        {"SQLTools", "openMB", "../qz.fdb"},  // only files directly in the folder
         {"SQLTools", "openMB", "db/x.xls"},
         {"SQLTools", "openMB", "..\\qz.fdb"},
         {"SQLTools", "openMB", "没有这个文件.xls"},
@@ -97,12 +98,13 @@ TEST_F(Dispatcher, CallsOutsideTheTableAnswerFalseAndChangeNothing) {
         {"SQLTools", "Restore", "qz_bak11.fdb"},
         {"session", "get", ""},
         {"QzFk", "Add", ""},
-        {"dw", "optionPoint2", "1.应付"},          // that method is the account tree's
-        {"km", "optionPoint", "1.DW"},             // and that one the unit tree's
+        {"dw", "optionPoint2", "1.应付"},  // that method is the account tree's
+        {"km", "optionPoint", "1.DW"},     // and that one the unit tree's
     };
     for (const Case& c : cases) {
         json writes;
-        EXPECT_FALSE(call(view, "", c.bean, c.method, c.param, &writes)) << c.bean << "." << c.method;
+        EXPECT_FALSE(call(view, "", c.bean, c.method, c.param, &writes))
+            << c.bean << "." << c.method;
         EXPECT_TRUE(writes.empty()) << c.bean << "." << c.method << " " << writes.dump();
     }
     EXPECT_EQ(dispatcher_.fieldMap(), (FieldMap{{"KEEP", "1"}}));
@@ -116,8 +118,8 @@ TEST_F(Dispatcher, SessionSetAndYsMsg) {
     json view = frameset(contentPage("qz_select2.htm", json::array()));
     json writes;
     EXPECT_FALSE(call(view, "", "session", "ysMsg", "", &writes));
-    EXPECT_EQ(writes, json::array({{{"frame", {2}}, {"id", "msgDiv"},
-                                    {"html", "<div id=msgDiv></div>"}}}));
+    EXPECT_EQ(writes,
+              json::array({{{"frame", {2}}, {"id", "msgDiv"}, {"html", "<div id=msgDiv></div>"}}}));
     EXPECT_EQ(dispatcher_.sessionMap().count("LIST"), 1u);  // the missing entry now exists
 
     dispatcher_.fieldMap() = {{"LIST", "DM1234"}, {"LB5", "2014"}};
@@ -129,11 +131,10 @@ TEST_F(Dispatcher, SessionSetAndYsMsg) {
 }
 
 TEST_F(Dispatcher, MxAdjustsTheViewsOwnFieldMapWhichSessionSetThenCopies) {
-    json page = contentPage("qz_input.htm",
-                            json::array({field("LB5", "2014"), field("LB6", "05"),
-                                         field("LB7", "A"), field("LB9", "payee"),
-                                         field("LB1", "c1"), field("DW2", "d"),
-                                         field("KM2", "k"), field("KM1", "应付")}));
+    json page = contentPage(
+        "qz_input.htm", json::array({field("LB5", "2014"), field("LB6", "05"), field("LB7", "A"),
+                                     field("LB9", "payee"), field("LB1", "c1"), field("DW2", "d"),
+                                     field("KM2", "k"), field("KM1", "应付")}));
     json writes;
     EXPECT_FALSE(call(frameset(page), "qz_input.htm", "QzFk", "mx", "", &writes));
     ASSERT_EQ(writes.size(), 1u);
@@ -164,8 +165,9 @@ TEST_F(Dispatcher, GetListCopiesThePageIntoTheSessionKeepingOtherEntries) {
 
 TEST_F(Dispatcher, LbAddWithEmptyPageReadsTheContentFrame) {
     json menu = frame("menu", json::array({json::array({field("LB2", "menu value")})}));
-    json view = {{"frames", json::array({frame("top.htm"), menu,
-                                         contentPage("lb1.htm", json::array({field("LB2", "新类别")}))})}};
+    json view = {
+        {"frames", json::array({frame("top.htm"), menu,
+                                contentPage("lb1.htm", json::array({field("LB2", "新类别")}))})}};
     EXPECT_TRUE(call(view, "", "LB", "add", "1"));
     EXPECT_EQ(session_->queryValue("select count(*) from b_lb1 where lb='新类别'"), "1");
     EXPECT_EQ(dispatcher_.fieldMap()["LB2"], "新类别");
@@ -193,17 +195,14 @@ TEST_F(Dispatcher, LoginRoutesReadAndWritePasswdWhateverThePageSays) {
 
 TEST_F(Dispatcher, OpeningThatCannotStartTellsThePage) {
     NoOpener noOpener(folder_.path() + "/empty-bin");
-    {
-        std::ofstream(folder_.path() + "/" + gbkToUtf8("付(收)明细_导入格式.xls")) << "x";
-    }
+    { std::ofstream(folder_.path() + "/" + gbkToUtf8("付(收)明细_导入格式.xls")) << "x"; }
     json view = frameset(contentPage("qz_import.htm", json::array()));
     json writes;
     EXPECT_FALSE(call(view, "", "SQLTools", "openMB", "付(收)明细_导入格式.xls", &writes));
     ASSERT_EQ(writes.size(), 1u);
     EXPECT_EQ(writes[0]["id"], "openMsg");
-    EXPECT_EQ(writes[0]["html"],
-              gbkToUtf8("没有找到可以打开表格文件的程序，文件已保存为：") + folder_.path() +
-                  "/" + gbkToUtf8("付(收)明细_导入格式.xls"));
+    EXPECT_EQ(writes[0]["html"], gbkToUtf8("没有找到可以打开表格文件的程序，文件已保存为：") +
+                                     folder_.path() + "/" + gbkToUtf8("付(收)明细_导入格式.xls"));
 
     // The export runs a statement only after the query page built it in this run.
     dispatcher_.fieldMap() = {{"LB5", "2014"}, {"KM1", "应付"}};
@@ -231,9 +230,9 @@ TEST_F(Dispatcher, FormCaptureFindsTheFirstTitlePairAnywhere) {
         FieldMap expected;
     } cases[] = {
         {"LB5=2013&title=qz_sum.htm&HZTJ=LB7", {{"LB5", "2014"}}},  // fields from the page
-        {"title=no_such.htm&x=1", {{"LB5", "2014"}}},              // unknown: content frame
-        {"LB5=2013&title=qz_sum.htm", {{"LB5", "2014"}}},  // no "&" after it: empty name
-        {"LB5=2013&x=1", {{"OLD", "1"}}},   // no title pair: unchanged
+        {"title=no_such.htm&x=1", {{"LB5", "2014"}}},               // unknown: content frame
+        {"LB5=2013&title=qz_sum.htm", {{"LB5", "2014"}}},           // no "&" after it: empty name
+        {"LB5=2013&x=1", {{"OLD", "1"}}},                           // no title pair: unchanged
         {"", {{"OLD", "1"}}},
     };
     for (const Case& c : cases) {

@@ -1,4 +1,6 @@
 // The page server over real loopback HTTP: admission, resources, bridge, form capture, upload.
+#include "app/page_server.h"
+
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -7,7 +9,6 @@
 #include <fstream>
 #include <memory>
 
-#include "app/page_server.h"
 #include "db/sql_tools.h"
 #include "tests/host/view_test_support.h"
 #include "tests/support/temp_program_folder.h"
@@ -17,7 +18,7 @@ using namespace viewtest;
 namespace {
 
 class PageServerTest : public ::testing::Test {
-protected:
+  protected:
     PageServerTest()
         : session_(folder_.openSession()),
           server_(*session_, folder_.path(), [this] { ++closeRequests_; }) {
@@ -57,8 +58,8 @@ protected:
 
 TEST_F(PageServerTest, AnswersOnlyUnderTheSecretPrefixAndItsOwnHostName) {
     EXPECT_EQ(server_.token().size(), 32u);
-    EXPECT_EQ(server_.url("index.htm"), "http://127.0.0.1:" + std::to_string(server_.port()) +
-                                            "/" + server_.token() + "/index.htm");
+    EXPECT_EQ(server_.url("index.htm"), "http://127.0.0.1:" + std::to_string(server_.port()) + "/" +
+                                            server_.token() + "/index.htm");
     const std::string port = std::to_string(server_.port());
     struct Case {
         std::string path;
@@ -120,25 +121,31 @@ TEST_F(PageServerTest, ServesResourcesCaseInsensitivelyWithTheHostScriptInPages)
 }
 
 TEST_F(PageServerTest, BridgeCallWritesIntoANestedFrame) {
-    json view = {{"frames",
-                  json::array({frame("holder.htm", json::array(), json::object(),
-                                     json::array({frame("a.htm"),
-                                                  frame("qz_select2.htm", json::array(),
-                                                        {{"msgDiv", element("DIV", nullptr)}})})),
-                               frame("last.htm")})}};
+    json view = {
+        {"frames", json::array({frame("holder.htm", json::array(), json::object(),
+                                      json::array({frame("a.htm"),
+                                                   frame("qz_select2.htm", json::array(),
+                                                         {{"msgDiv", element("DIV", nullptr)}})})),
+                                frame("last.htm")})}};
     setFieldMap({{"LIST", "应付 & <b>"}});
-    json set = bridge("userBeans", {{"page", ""}, {"bean", "session"}, {"method", "set"},
-                                    {"param", ""}, {"view", view}});
+    json set = bridge(
+        "userBeans",
+        {{"page", ""}, {"bean", "session"}, {"method", "set"}, {"param", ""}, {"view", view}});
     EXPECT_EQ(set, (json{{"result", false}, {"writes", json::array()}}));
-    json answer = bridge("userBeans", {{"page", gbkToUtf8("qz_select2.htm")}, {"bean", "session"},
-                                       {"method", "ysMsg"}, {"param", ""}, {"view", view}});
+    json answer = bridge("userBeans", {{"page", gbkToUtf8("qz_select2.htm")},
+                                       {"bean", "session"},
+                                       {"method", "ysMsg"},
+                                       {"param", ""},
+                                       {"view", view}});
     EXPECT_EQ(answer["result"], false);
     EXPECT_EQ(answer["writes"],
-              json::array({{{"frame", {0, 1}}, {"id", "msgDiv"},
+              json::array({{{"frame", {0, 1}},
+                            {"id", "msgDiv"},
                             {"html", gbkToUtf8("<div id=msgDiv>应付 &amp; &lt;b&gt;</div>")}}}));
 
-    json refused = bridge("userBeans", {{"page", ""}, {"bean", "DeCustom"}, {"method", "tmp"},
-                                        {"param", ""}, {"view", view}});
+    json refused = bridge(
+        "userBeans",
+        {{"page", ""}, {"bean", "DeCustom"}, {"method", "tmp"}, {"param", ""}, {"view", view}});
     EXPECT_EQ(refused, (json{{"result", false}, {"writes", json::array()}}));
     auto bad = client_->Post(path("~host/userBeans").c_str(), "not json", "application/json");
     ASSERT_TRUE(bad);
@@ -146,14 +153,16 @@ TEST_F(PageServerTest, BridgeCallWritesIntoANestedFrame) {
 }
 
 TEST_F(PageServerTest, FormPostCapturesThePostingPagesFieldsFromTheView) {
-    json page = frame("qz_sum.htm", json::array({json::array({field("title", "qz_sum.htm"),
-                                                              field("LB9", "甲公司"),
-                                                              field("HZTJ", "LB7")})}));
+    json page = frame("qz_sum.htm",
+                      json::array({json::array({field("title", "qz_sum.htm"),
+                                                field("LB9", "甲公司"), field("HZTJ", "LB7")})}));
     json view = frameset(page);
     // The title pair is not first, and the body carries GBK bytes, raw and percent-encoded.
-    const std::string body = "LB9=\xBC\xD7%B9%AB%CB%BE&LB8=\xD3\xA6\xB8\xB6&title=qz_sum.htm&HZTJ=LB7";
+    const std::string body =
+        "LB9=\xBC\xD7%B9%AB%CB%BE&LB8=\xD3\xA6\xB8\xB6&title=qz_sum.htm&HZTJ=LB7";
     EXPECT_EQ(bridge("beforePost", {{"view", view}}), json::object());
-    auto res = client_->Post(path("qz_sum2.htm").c_str(), body, "application/x-www-form-urlencoded");
+    auto res =
+        client_->Post(path("qz_sum2.htm").c_str(), body, "application/x-www-form-urlencoded");
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 200);
     EXPECT_NE(res->body.find("external.js"), std::string::npos);
@@ -171,7 +180,7 @@ TEST_F(PageServerTest, FormPostCapturesThePostingPagesFieldsFromTheView) {
 
 TEST_F(PageServerTest, UploadKeepsTheBytesUnderTheChosenNameInAPrivateFolder) {
     struct Case {
-        std::string sentName;      // as the host script sends it
+        std::string sentName;  // as the host script sends it
         std::string expectedName;
     } cases[] = {
         {"%E4%BB%98(%E6%94%B6)%E6%98%8E%E7%BB%86.xls", "付(收)明细.xls"},
@@ -180,8 +189,8 @@ TEST_F(PageServerTest, UploadKeepsTheBytesUnderTheChosenNameInAPrivateFolder) {
     };
     for (const Case& c : cases) {
         const std::string bytes = std::string("PK\x03\x04\0\xFF", 6) + c.sentName;
-        auto res = client_->Post(path("~host/upload").c_str(), {{"X-File-Name", c.sentName}},
-                                 bytes, "application/octet-stream");
+        auto res = client_->Post(path("~host/upload").c_str(), {{"X-File-Name", c.sentName}}, bytes,
+                                 "application/octet-stream");
         ASSERT_TRUE(res);
         ASSERT_EQ(res->status, 200);
         std::string saved = json::parse(res->body)["path"];

@@ -1,7 +1,8 @@
 // Page documents over a reported View: finding the document, reading fields, writing.
+#include "app/view_document.h"
+
 #include <gtest/gtest.h>
 
-#include "app/view_document.h"
 #include "tests/host/view_test_support.h"
 
 using namespace viewtest;
@@ -52,15 +53,14 @@ TEST(ViewDocument, LoginPageWithoutFramesHasNoDocument) {
 }
 
 TEST(ViewDocument, ReadsEveryFieldOfEveryFormLaterNamesWinning) {
-    json page = frame("lb1.htm", json::array({json::array({field(nullptr, "one"),
-                                                           field("BTN", "增 加"),
-                                                           field(nullptr, "two"),
-                                                           field("EMPTY", nullptr)}),
-                                              json::array({field("LB2", "项目甲")})}));
+    json page =
+        frame("lb1.htm", json::array({json::array({field(nullptr, "one"), field("BTN", "增 加"),
+                                                   field(nullptr, "two"), field("EMPTY", nullptr)}),
+                                      json::array({field("LB2", "项目甲")})}));
     ViewDocument document(frameset(page));
     FieldMap fields = document.readPageFields("lb1.htm");
-    EXPECT_EQ(fields, (FieldMap{{"NULL", "two"}, {"BTN", "增 加"}, {"EMPTY", ""},
-                                {"LB2", "项目甲"}}));
+    EXPECT_EQ(fields,
+              (FieldMap{{"NULL", "two"}, {"BTN", "增 加"}, {"EMPTY", ""}, {"LB2", "项目甲"}}));
 
     ViewDocument entry(frameset(entryPage()));
     FieldMap entryFields = entry.readPageFields("");
@@ -72,8 +72,8 @@ TEST(ViewDocument, ReadsEveryFieldOfEveryFormLaterNamesWinning) {
 
 TEST(ViewDocument, GbkTextCrossesTheEdgeUnchanged) {
     const std::string gbk = "应付\xA1\xA2";  // GBK bytes as the program holds them
-    ViewDocument document(frameset(frame("x.htm", json::array({json::array({
-        json{{"name", "LB8"}, {"value", gbkToUtf8(gbk)}}})}),
+    ViewDocument document(frameset(frame(
+        "x.htm", json::array({json::array({json{{"name", "LB8"}, {"value", gbkToUtf8(gbk)}}})}),
         {{"main", element("DIV", nullptr)}})));
     EXPECT_EQ(document.readPageFields("x.htm")["LB8"], gbk);
     ASSERT_TRUE(document.setElementHtml("x.htm", "main", "<b>" + gbk + "</b>"));
@@ -84,7 +84,7 @@ TEST(ViewDocument, WritesOnlyTextAndHiddenInputs) {
     struct Case {
         const char* id;
         bool written;
-    } cases[] = {{"message", true}, {"BZ", true}, {"Password", false},
+    } cases[] = {{"message", true}, {"BZ", true},    {"Password", false},
                  {"LB6", false},    {"main", false}, {"absent", false}};
     for (const Case& c : cases) {
         ViewDocument document(frameset(entryPage()));
@@ -92,8 +92,8 @@ TEST(ViewDocument, WritesOnlyTextAndHiddenInputs) {
         EXPECT_EQ(document.writes().size(), c.written ? 1u : 0u) << c.id;
     }
     // Tag and type are compared without regard to letter case.
-    ViewDocument lower(frameset(frame("p.htm", json::array(),
-                                      {{"x", element("input", "Hidden")}})));
+    ViewDocument lower(
+        frameset(frame("p.htm", json::array(), {{"x", element("input", "Hidden")}})));
     EXPECT_TRUE(lower.setInputValue("p.htm", "x", "v"));
 }
 
@@ -102,9 +102,8 @@ TEST(ViewDocument, WritesAreCollectedInOrderAndSeenByLaterReads) {
     EXPECT_TRUE(document.setElementHtml("", "main", "<table></table>"));
     EXPECT_FALSE(document.setElementHtml("", "nowhere", "x"));
     EXPECT_TRUE(document.setInputValue("", "LB5", "新"));
-    json expected = json::array(
-        {{{"frame", {2}}, {"id", "main"}, {"html", "<table></table>"}},
-         {{"frame", {2}}, {"id", "LB5"}, {"value", gbkToUtf8("新")}}});
+    json expected = json::array({{{"frame", {2}}, {"id", "main"}, {"html", "<table></table>"}},
+                                 {{"frame", {2}}, {"id", "LB5"}, {"value", gbkToUtf8("新")}}});
     EXPECT_EQ(document.writes(), expected);
     EXPECT_EQ(document.readPageFields("")["LB5"], "新");
 }

@@ -23,7 +23,9 @@ inline json element(const char* tag, const char* type) {
 
 inline json frame(const std::string& title, json forms = json::array(),
                   json elements = json::object(), json frames = json::array()) {
-    return {{"title", title}, {"forms", std::move(forms)}, {"elements", std::move(elements)},
+    return {{"title", title},
+            {"forms", std::move(forms)},
+            {"elements", std::move(elements)},
             {"frames", std::move(frames)}};
 }
 

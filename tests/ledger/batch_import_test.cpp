@@ -22,7 +22,9 @@ const std::string kHead =
 const std::string kSuccess = "<tr><td HEIGHT=25>数据增加成功!</td></tr>";
 const std::string kFailure = "<tr><td HEIGHT=25><font color=red>数据增加失败!!!</font></td></tr>";
 
-std::string row(const std::string& text) { return "<tr><td HEIGHT=25>" + text + "</td></tr>"; }
+std::string row(const std::string& text) {
+    return "<tr><td HEIGHT=25>" + text + "</td></tr>";
+}
 
 // A fixture's path as the import page posts it (GBK).
 std::string fixture(const std::string& name) {
@@ -38,11 +40,12 @@ std::string keyText(const std::string& month, const std::string& account, const 
 }
 
 class BatchImport : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         session_ = folder_.openSession();
         for (const char* payee : {"甲公司", "乙公司"})
-            ASSERT_TRUE(session_->executeSql(std::string("insert into B_LB9 values ('") + payee + "')"));
+            ASSERT_TRUE(
+                session_->executeSql(std::string("insert into B_LB9 values ('") + payee + "')"));
         ASSERT_TRUE(session_->executeSql("insert into B_LB8 values ('项目甲')"));
     }
     std::string import(const std::string& path) {
@@ -55,14 +58,17 @@ protected:
         size_t columns = 0;
         for (const TextList& r : rows) columns = std::max(columns, r.size());
         std::string xml =
-            "<?xml version=\"1.0\"?><Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\""
+            "<?xml version=\"1.0\"?><Workbook "
+            "xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\""
             " xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\"><Worksheet><Table"
-            " ss:ExpandedColumnCount=\"" + std::to_string(columns) + "\">";
+            " ss:ExpandedColumnCount=\"" +
+            std::to_string(columns) + "\">";
         for (const TextList& r : rows) {
             xml += "<Row>";
             for (const std::string& cell : r) {
                 std::string escaped;
-                for (char c : cell) escaped += c == '<' ? "&lt;" : c == '&' ? "&amp;" : std::string(1, c);
+                for (char c : cell)
+                    escaped += c == '<' ? "&lt;" : c == '&' ? "&amp;" : std::string(1, c);
                 xml += "<Cell><Data ss:Type=\"String\">" + gbkToUtf8(escaped) + "</Data></Cell>";
             }
             xml += "</Row>";
@@ -106,18 +112,17 @@ INSTANTIATE_TEST_SUITE_P(Formats, GoodWorkbook, testing::Values("xls", "xlsx"));
 
 TEST_F(BatchImport, InvalidRowsAreAllReportedAndNothingIsStored) {
     ASSERT_TRUE(session_->executeSql("insert into B_LB1 values ('一类')"));
-    ASSERT_TRUE(session_->executeSql(
-        "insert into B_CYFKB (DM,LB5,LB6,LB7,KM1,LB9,SH) values "
-        "('DM-locked','2014','05','默认账套','应付','甲公司','是')"));
+    ASSERT_TRUE(
+        session_->executeSql("insert into B_CYFKB (DM,LB5,LB6,LB7,KM1,LB9,SH) values "
+                             "('DM-locked','2014','05','默认账套','应付','甲公司','是')"));
     EXPECT_EQ(import(fixture("ledger_bad.xls")),
-              kHead +
-              row("第2行 (月份) 列数据不能为空。") +
-              row("第2行 (月份) 列数据不标准:<font color=red></font>") +
-              row("第3行: <font color=red>05月的数据已经审核，不能继续导入或录入</font>") +
-              row("第4行 (类别一) 列数据不标准:<font color=red></font>") +
-              row("第5行 (合同金额) 列数据不能转换成数字:<font color=red>1000元</font>") +
-              row("第6行 (科目二级) 列数据不标准:<font color=red>运输款</font>") +
-              row("第6行 (收款方) 列数据不标准:<font color=red>丁公司</font>"));
+              kHead + row("第2行 (月份) 列数据不能为空。") +
+                  row("第2行 (月份) 列数据不标准:<font color=red></font>") +
+                  row("第3行: <font color=red>05月的数据已经审核，不能继续导入或录入</font>") +
+                  row("第4行 (类别一) 列数据不标准:<font color=red></font>") +
+                  row("第5行 (合同金额) 列数据不能转换成数字:<font color=red>1000元</font>") +
+                  row("第6行 (科目二级) 列数据不标准:<font color=red>运输款</font>") +
+                  row("第6行 (收款方) 列数据不标准:<font color=red>丁公司</font>"));
     EXPECT_EQ(value("select count(*) from B_CYFKB"), "1");
 }
 
@@ -129,10 +134,11 @@ TEST_F(BatchImport, AmountWithThousandsSeparatorFailsTheWholeImport) {
 TEST_F(BatchImport, IdenticalRowsGetTheSameKey) {
     EXPECT_EQ(import(fixture("ledger_twins.xls")), kHead + kSuccess);
     EXPECT_EQ(value("select count(*) from B_CYFKB"), "2");
-    EXPECT_EQ(value("select count(distinct DM) from B_CYFKB where DM='" +
-                    ledgerLineKey(keyText("06", "设备款", "乙公司", "0", "500", "200", "0", "备注")) +
-                    "'"),
-              "1");
+    EXPECT_EQ(
+        value("select count(distinct DM) from B_CYFKB where DM='" +
+              ledgerLineKey(keyText("06", "设备款", "乙公司", "0", "500", "200", "0", "备注")) +
+              "'"),
+        "1");
 }
 
 TEST_F(BatchImport, RefusedFilesImportNothing) {
@@ -160,7 +166,7 @@ TEST_F(BatchImport, ValuesAndCaptionsAreEscapedInMessagesAndSql) {
     TextList captions(21, "列");
     captions[11] = "<合同>";
     TextList line = {"2014", "03", "默认账套", "工程款", "<b>公司", "", "", "", "", "", "",
-                     "1&2", "", "", "", "", "", "", "", "", ""};
+                     "1&2",  "",   "",         "",       "",        "", "", "", "", ""};
     EXPECT_EQ(import(xmlWorkbook("escape.xml", {captions, line})),
               kHead + row("第2行 (收款方) 列数据不标准:<font color=red>&lt;b&gt;公司</font>") +
                   row("第2行 (&lt;合同&gt;) 列数据不能转换成数字:<font color=red>1&amp;2</font>"));

@@ -11,7 +11,7 @@ using ledger_test::LedgerTest;
 namespace {
 
 class CarryForwardTest : public LedgerTest {
-protected:
+  protected:
     // 甲方 in 2014: balances 100 + 120 + 30 = 250 over months 00, 03 and 07, with
     // differing dates and remarks.
     void addCounterpartyYear() {

@@ -20,7 +20,7 @@ const std::string kSums =
     ",sum(HTJE),sum(JSJE),sum(SNYE),sum(XZYFK),sum(XZFK),sum(QMYE),sum(SFJE) ";
 
 class DetailQueryTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         session_ = folder_.openSession();
         struct Line {
@@ -50,7 +50,9 @@ protected:
     std::unique_ptr<SQLTools> session_;
 };
 
-size_t rows(const std::string& html) { return countOf(html, " id=tdt "); }
+size_t rows(const std::string& html) {
+    return countOf(html, " id=tdt ");
+}
 
 TEST_F(DetailQueryTest, SelectStatementsAndCaptionSets) {
     struct Case {
@@ -59,16 +61,18 @@ TEST_F(DetailQueryTest, SelectStatementsAndCaptionSets) {
         size_t rows;
         std::string caption;  // the counterparty's caption of the chosen set
     } cases[] = {
-        {{{"LB5", "2014"}, {"KM1", "应付"}},
-         "LB5='2014' and KM1='应付'", 6, "收款方"},
-        {{{"LB5", "2014"}, {"KM1", "应收"}, {"LB6", ""}},
-         "LB5='2014' and KM1='应收'", 1, "付款方"},
+        {{{"LB5", "2014"}, {"KM1", "应付"}}, "LB5='2014' and KM1='应付'", 6, "收款方"},
+        {{{"LB5", "2014"}, {"KM1", "应收"}, {"LB6", ""}}, "LB5='2014' and KM1='应收'", 1, "付款方"},
         // Month and months-up-to both apply.
         {{{"LB5", "2014"}, {"LB6", "03"}, {"YF", "06"}, {"KM1", "应付"}},
-         "LB5='2014' and LB6='03' and LB6<='06' and KM1='应付'", 1, "收款方"},
+         "LB5='2014' and LB6='03' and LB6<='06' and KM1='应付'",
+         1,
+         "收款方"},
         // Criteria in their fixed order; a quote in a value stays a value.
         {{{"LB9", "O'Brien"}, {"LB1", "类一"}, {"KM1", "应付"}, {"LB8", "工程一"}},
-         "LB1='类一' and LB8='工程一' and LB9='O''Brien' and KM1='应付'", 1, "收款方"},
+         "LB1='类一' and LB8='工程一' and LB9='O''Brien' and KM1='应付'",
+         1,
+         "收款方"},
     };
     for (const auto& c : cases) {
         QzFk bean(*session_, folder_.path());
@@ -95,11 +99,8 @@ TEST_F(DetailQueryTest, SelectOrdersByMonthThenCounterparty) {
 
 TEST_F(DetailQueryTest, SummaryGroupsByTheChosenColumns) {
     QzFk bean(*session_, folder_.path());
-    std::string html = bean.sum({{"LB5", "2014"},
-                                 {"KM1", "应付"},
-                                 {"HZTJ", "LB9"},
-                                 {"HZTJ2", ""},
-                                 {"HZTJ3", "LB6"}});
+    std::string html = bean.sum(
+        {{"LB5", "2014"}, {"KM1", "应付"}, {"HZTJ", "LB9"}, {"HZTJ2", ""}, {"HZTJ3", "LB6"}});
     EXPECT_EQ(bean.lastStatement(),
               "select LB9,LB6" + kSums +
                   " from B_CYFKB where LB5='2014' and KM1='应付' group by LB9,LB6 order by "
@@ -143,7 +144,7 @@ TEST_F(DetailQueryTest, RefusedQueriesShowAMessageAndKeepNoStatement) {
 
 TEST_F(DetailQueryTest, EntryPageDetailUpToTheMonthOfOneProject) {
     // The entry page's fields after the detail route moved the month to YF.
-    FieldMap entry = {{"LB5", "2014"}, {"LB6", "05"}, {"LB7", "总账"}, {"LB8", "工程一"},
+    FieldMap entry = {{"LB5", "2014"}, {"LB6", "05"},   {"LB7", "总账"}, {"LB8", "工程一"},
                       {"LB9", "乙方"}, {"KM1", "应付"}, {"LB1", "类一"}, {"KM2", "工程款"},
                       {"DW1", "总部"}, {"XZYFK", "99"}};
     entry["YF"] = entry["LB6"];

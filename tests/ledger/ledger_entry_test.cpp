@@ -19,16 +19,16 @@ TEST(DerivedBalances, TextsOfClosingBalanceAndSettledAmount) {
         const char *snye, *xzyfk, *xzfk, *fkzl, *qmye, *sfje;
     } cases[] = {
         {"500", "100", "30", "", "570.00", "30.00"},
-        {"500", "", "", "", "500.00", "0"},            // zero is written "0"
-        {"", "", "200", "5", "-200.00", "190.00"},     // 5 % discount
-        {"", "", "200", "0", "-200.00", "200.00"},     // no discount
-        {"", "", "0.001", "", "0", "0.00"},            // -0.001 rounds to "0"
+        {"500", "", "", "", "500.00", "0"},         // zero is written "0"
+        {"", "", "200", "5", "-200.00", "190.00"},  // 5 % discount
+        {"", "", "200", "0", "-200.00", "200.00"},  // no discount
+        {"", "", "0.001", "", "0", "0.00"},         // -0.001 rounds to "0"
         {"", "0.001", "", "", "0.00", "0"},
         {"1,000.50", "abc", "12元", "", "1000.50", "0"},  // texts that are no amount count 0
     };
     for (const Case& c : cases) {
-        FieldMap fields = {{"SNYE", c.snye}, {"XZYFK", c.xzyfk}, {"XZFK", c.xzfk},
-                           {"FKZL", c.fkzl}};
+        FieldMap fields = {
+            {"SNYE", c.snye}, {"XZYFK", c.xzyfk}, {"XZFK", c.xzfk}, {"FKZL", c.fkzl}};
         deriveBalances(fields);
         EXPECT_EQ(fields["QMYE"], c.qmye) << c.snye << "/" << c.xzyfk << "/" << c.xzfk;
         EXPECT_EQ(fields["SFJE"], c.sfje) << c.xzfk << "/" << c.fkzl;
@@ -42,7 +42,10 @@ TEST_F(LedgerTest, AddStoresDerivedFields) {
         const char *snye, *qmye, *sfje, *dw1;
     } cases[] = {
         {{{"LB6", "03"}, {"SNYE", "500"}, {"XZYFK", "100"}, {"XZFK", "30"}},
-         "NULL", "70.00", "30.00", "总部"},
+         "NULL",
+         "70.00",
+         "30.00",
+         "总部"},
         {{{"LB6", "00"}, {"SNYE", "500"}}, "500.00", "500.00", "0.00", "总部"},
         {{{"XZFK", "200"}, {"FKZL", "5"}}, "NULL", "-200.00", "190.00", "总部"},
         {{{"XZFK", "200"}, {"FKZL", "0"}, {"BZ", "b"}}, "NULL", "-200.00", "200.00", "总部"},
@@ -160,13 +163,19 @@ TEST_F(LedgerTest, DeleteSparesAuditedLines) {
 }
 
 TEST_F(LedgerTest, SearchGivesTheDetailText) {
-    const std::string key =
-        addLine({{"LB8", "工程一"}, {"LB2", "类二"}, {"HTJE", "0"}, {"JSJE", "1234.5"},
-                 {"XZYFK", "100"}, {"XZFK", "30"}, {"FKZL", "5"}, {"FKRQ", "2014-03-07"},
-                 {"BZ", "备注"}});
+    const std::string key = addLine({{"LB8", "工程一"},
+                                     {"LB2", "类二"},
+                                     {"HTJE", "0"},
+                                     {"JSJE", "1234.5"},
+                                     {"XZYFK", "100"},
+                                     {"XZFK", "30"},
+                                     {"FKZL", "5"},
+                                     {"FKRQ", "2014-03-07"},
+                                     {"BZ", "备注"}});
     EXPECT_EQ(bean_.search({{"LIST", key}}),
               "2014|03|默认账套|工程款|甲方|工程一|财务部||类二|||"
-              "|1234.50|100.00|30.00|2014-3-7|5.00|备注|" + key);
+              "|1234.50|100.00|30.00|2014-3-7|5.00|备注|" +
+                  key);
 
     std::string missing;
     for (int i = 0; i < 19; ++i) missing += i ? "|*" : "*";
@@ -196,12 +205,9 @@ TEST_F(LedgerTest, LockFollowsTheGreatestAuditMark) {
         std::vector<const char*> marks;  // nullptr: an open line
         bool locked;
     } cases[] = {
-        {{}, false},
-        {{nullptr}, false},
-        {{nullptr, "是"}, true},
-        {{"x", "是"}, true},     // "x" sorts below "是"
-        {{"x"}, false},
-        {{"是", "是是"}, false},  // a greater mark decides
+        {{}, false},         {{nullptr}, false},      {{nullptr, "是"}, true},
+        {{"x", "是"}, true},                           // "x" sorts below "是"
+        {{"x"}, false},      {{"是", "是是"}, false},  // a greater mark decides
     };
     int month = 0;
     for (const Case& c : cases) {

@@ -14,18 +14,18 @@ namespace ledger_test {
 
 // The fields of the entry page for one line of 2014/03 of 甲方, payables, all else empty.
 inline FieldMap entryPage(const FieldMap& changes = {}) {
-    FieldMap fields = {{"LB5", "2014"}, {"LB6", "03"},  {"LB7", "默认账套"}, {"KM1", "应付"},
-                       {"KM2", "工程款"}, {"LB9", "甲方"}, {"LB8", ""},        {"DW2", "财务部"},
-                       {"LB1", ""},      {"LB2", ""},     {"LB3", ""},        {"LB4", ""},
-                       {"HTJE", ""},     {"JSJE", ""},    {"SNYE", ""},       {"XZYFK", ""},
-                       {"XZFK", ""},     {"FKZL", ""},    {"FKRQ", ""},       {"BZ", ""},
-                       {"DM", ""},       {"LIST", ""},    {"message", ""}};
+    FieldMap fields = {{"LB5", "2014"},   {"LB6", "03"},   {"LB7", "默认账套"}, {"KM1", "应付"},
+                       {"KM2", "工程款"}, {"LB9", "甲方"}, {"LB8", ""},         {"DW2", "财务部"},
+                       {"LB1", ""},       {"LB2", ""},     {"LB3", ""},         {"LB4", ""},
+                       {"HTJE", ""},      {"JSJE", ""},    {"SNYE", ""},        {"XZYFK", ""},
+                       {"XZFK", ""},      {"FKZL", ""},    {"FKRQ", ""},        {"BZ", ""},
+                       {"DM", ""},        {"LIST", ""},    {"message", ""}};
     for (const auto& [name, value] : changes) fields[name] = value;
     return fields;
 }
 
 class LedgerTest : public ::testing::Test {
-protected:
+  protected:
     LedgerTest() : session_(folder_.openSession()), bean_(*session_, folder_.path()) {}
 
     // Adds a line through the bean and answers its key.

@@ -19,9 +19,13 @@ std::string option(const std::string& key, const std::string& text) {
 
 TEST_F(LedgerTest, ListOptionsOfOnePeriod) {
     const std::string bare = addLine({{"LB9", "乙方"}, {"XZYFK", "100"}, {"DW2", ""}});
-    const std::string full =
-        addLine({{"LB8", "工程一"}, {"LB1", "类一"}, {"LB4", "类四"}, {"HTJE", "1000"},
-                 {"JSJE", "900.5"}, {"XZYFK", "50"}, {"XZFK", "20"}});
+    const std::string full = addLine({{"LB8", "工程一"},
+                                      {"LB1", "类一"},
+                                      {"LB4", "类四"},
+                                      {"HTJE", "1000"},
+                                      {"JSJE", "900.5"},
+                                      {"XZYFK", "50"},
+                                      {"XZFK", "20"}});
     const std::string tagged = addLine({{"LB9", "<b>&\"'"}, {"XZFK", "1"}});
     addLine({{"LB6", "04"}, {"XZYFK", "1"}});
     addLine({{"KM1", "应收"}, {"XZYFK", "1"}});
@@ -31,15 +35,17 @@ TEST_F(LedgerTest, ListOptionsOfOnePeriod) {
     // Ordered by month, then counterparty (bytewise: "<b>.." before 甲方 before 乙方).
     EXPECT_EQ(bean_.getList(criteria),
               kListStart +
-                  option(tagged, "2014, 03, 默认账套, 工程款, &lt;b&gt;&amp;&quot;&#39;, 财务部, 1.00, ") +
-                  option(full, "2014, 03, 默认账套, 工程款, 甲方, 工程一, 财务部, 类一, 类四, "
-                               "1000.00, 900.50, 50.00, 20.00, ") +
+                  option(tagged,
+                         "2014, 03, 默认账套, 工程款, &lt;b&gt;&amp;&quot;&#39;, 财务部, 1.00, ") +
+                  option(full,
+                         "2014, 03, 默认账套, 工程款, 甲方, 工程一, 财务部, 类一, 类四, "
+                         "1000.00, 900.50, 50.00, 20.00, ") +
                   option(bare, "2014, 03, 默认账套, 工程款, 乙方, 100.00, ") + "</select>");
 
     criteria["LB9"] = "乙方";
-    EXPECT_EQ(bean_.getList(criteria),
-              kListStart + option(bare, "2014, 03, 默认账套, 工程款, 乙方, 100.00, ") +
-                  "</select>");
+    EXPECT_EQ(
+        bean_.getList(criteria),
+        kListStart + option(bare, "2014, 03, 默认账套, 工程款, 乙方, 100.00, ") + "</select>");
 }
 
 TEST_F(LedgerTest, ListWithoutMatchesOrCriteria) {
@@ -49,9 +55,9 @@ TEST_F(LedgerTest, ListWithoutMatchesOrCriteria) {
     EXPECT_EQ(bean_.getList(entryPage({{"LB9", "O'Brien"}})), empty);
     // No criterion at all must not list the whole ledger.
     EXPECT_EQ(bean_.getList({}), empty);
-    EXPECT_EQ(bean_.getList(entryPage({{"LB5", ""}, {"LB6", ""}, {"LB7", ""}, {"KM1", ""},
-                                       {"LB9", ""}})),
-              empty);
+    EXPECT_EQ(
+        bean_.getList(entryPage({{"LB5", ""}, {"LB6", ""}, {"LB7", ""}, {"KM1", ""}, {"LB9", ""}})),
+        empty);
     // Any one criterion is enough.
     EXPECT_NE(bean_.getList({{"KM1", "应付"}}), empty);
 }
@@ -83,8 +89,7 @@ TEST_F(LedgerTest, RunningSumsOfOneCounterparty) {
     for (const Case& c : cases)
         EXPECT_EQ(bean_.getSum(entryPage({{"LB6", c.month}, {"LB8", c.project}})), c.sums)
             << c.month << " " << c.project;
-    EXPECT_EQ(bean_.getSum(entryPage({{"LB9", "O'Brien"}})),
-              TextList({"0", "0", "0", "0", "0"}));
+    EXPECT_EQ(bean_.getSum(entryPage({{"LB9", "O'Brien"}})), TextList({"0", "0", "0", "0", "0"}));
 }
 
 // The sums equal those of one query per value, for every month and project.
@@ -92,15 +97,19 @@ TEST_F(LedgerTest, RunningSumsAgreeWithOneQueryPerValue) {
     const char* projects[] = {"", "工程一", "工程二"};
     for (int month = 0; month <= 12; ++month) {
         const std::string m = (month < 10 ? "0" : "") + std::to_string(month);
-        addLine({{"LB6", m}, {"LB8", projects[month % 3]}, {"SNYE", std::to_string(month * 7)},
-                 {"XZYFK", std::to_string(month * 13) + ".25"}, {"XZFK", std::to_string(month * 5)},
+        addLine({{"LB6", m},
+                 {"LB8", projects[month % 3]},
+                 {"SNYE", std::to_string(month * 7)},
+                 {"XZYFK", std::to_string(month * 13) + ".25"},
+                 {"XZFK", std::to_string(month * 5)},
                  {"BZ", m}});
     }
     addLine({{"LB6", "00"}, {"SNYE", "-40.5"}, {"LB8", "工程二"}});
     for (const char* project : projects) {
         for (const char* month : {"", "00", "01", "06", "11", "12"}) {
-            const std::string where = "LB5='2014' and LB7='默认账套' and KM1='应付' and LB9='甲方'" +
-                                      std::string(*project ? " and LB8='" + std::string(project) + "'" : "");
+            const std::string where =
+                "LB5='2014' and LB7='默认账套' and KM1='应付' and LB9='甲方'" +
+                std::string(*project ? " and LB8='" + std::string(project) + "'" : "");
             auto sum = [&](const std::string& column, const std::string& months) {
                 return session_->queryValue("select sum(" + column + ") from B_CYFKB where " +
                                             where + " and " + months);

@@ -1,4 +1,6 @@
 // Backup slots: names, listing, backup and restore through the engine's service manager.
+#include "maint/backup.h"
+
 #include <gtest/gtest.h>
 #include <utime.h>
 
@@ -9,14 +11,15 @@
 #include <string>
 
 #include "db/sql_tools.h"
-#include "maint/backup.h"
 #include "tests/support/temp_program_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string listing(const std::string& folder) { return backupSlotList(folder, "bfDiv", "bfList"); }
+std::string listing(const std::string& folder) {
+    return backupSlotList(folder, "bfDiv", "bfList");
+}
 
 std::string unusedOption(int slot, const char* numeral) {
     return "<option value='qz_bak" + std::to_string(slot) + ".fdb'>备份" + numeral +
@@ -41,9 +44,9 @@ void setModified(const std::string& path, int year, int month, int day, int hour
 TEST(BackupSlots, OnlyTheTenSlotNamesAreAccepted) {
     for (const char* name : {"qz_bak1.fdb", "qz_bak5.fdb", "qz_bak10.fdb"})
         EXPECT_TRUE(isBackupSlotName(name)) << name;
-    for (const char* name : {"", "../qz.fdb", "qz.fdb", "qz_bak0.fdb", "qz_bak11.fdb",
-                             "qz_bak01.fdb", "QZ_BAK1.fdb", "qz_bak1.fdb ", "db/qz_bak1.fdb",
-                             "../db/qz_bak1.fdb", "qz_bak1.fdb/"})
+    for (const char* name :
+         {"", "../qz.fdb", "qz.fdb", "qz_bak0.fdb", "qz_bak11.fdb", "qz_bak01.fdb", "QZ_BAK1.fdb",
+          "qz_bak1.fdb ", "db/qz_bak1.fdb", "../db/qz_bak1.fdb", "qz_bak1.fdb/"})
         EXPECT_FALSE(isBackupSlotName(name)) << name;
 }
 
@@ -60,17 +63,17 @@ TEST(BackupSlots, ListingShowsUsedSlotsWithTheirTime) {
     const std::string slot3 = folder.path() + "/db/qz_bak3.fdb";
     std::ofstream(slot3) << "x";
     setModified(slot3, 2014, 5, 21, 23, 10, 30);
-    EXPECT_EQ(backupSlotList(folder.path(), "reDiv", "reList"),
-              "<div id=reDiv><select size=10 id=reList>" + unusedOption(1, "一") +
-                  unusedOption(2, "二") +
-                  "<option value='qz_bak3.fdb'>备份三 (备份时间：2014年05月21日  23:10:30)</option>" +
-                  unusedOption(4, "四") + unusedOption(5, "五") + unusedOption(6, "六") +
-                  unusedOption(7, "七") + unusedOption(8, "八") + unusedOption(9, "九") +
-                  unusedOption(10, "十") + "</select></div>");
+    EXPECT_EQ(
+        backupSlotList(folder.path(), "reDiv", "reList"),
+        "<div id=reDiv><select size=10 id=reList>" + unusedOption(1, "一") + unusedOption(2, "二") +
+            "<option value='qz_bak3.fdb'>备份三 (备份时间：2014年05月21日  23:10:30)</option>" +
+            unusedOption(4, "四") + unusedOption(5, "五") + unusedOption(6, "六") +
+            unusedOption(7, "七") + unusedOption(8, "八") + unusedOption(9, "九") +
+            unusedOption(10, "十") + "</select></div>");
 }
 
 class BackupRestore : public testing::Test {
-protected:
+  protected:
     void SetUp() override { session_ = folder_.openSession(); }
     std::string payees() {
         std::string names;

@@ -74,7 +74,7 @@ std::vector<Line> parseRows(const std::string& rows) {
 }
 
 class ReportQZTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         session_ = folder_.openSession();
         // A template that shows each placeholder between markers.
@@ -84,8 +84,12 @@ protected:
     void line(const std::string& month, const std::string& payee, const std::string& column,
               const std::string& amount, const std::string& side = "应付",
               const std::string& book = "总账") {
-        insertLine(*session_, {{"LB5", "2014"}, {"LB6", month}, {"LB7", book}, {"KM1", side},
-                               {"LB9", payee}, {column, amount}});
+        insertLine(*session_, {{"LB5", "2014"},
+                               {"LB6", month},
+                               {"LB7", book},
+                               {"KM1", side},
+                               {"LB9", payee},
+                               {column, amount}});
     }
     // Runs the statement and returns its file.
     std::string statement(const std::string& month, const std::string& side = "应付",
@@ -124,10 +128,9 @@ TEST_F(ReportQZTest, OpeningBalanceAndMonthsUpToTheChosenOne) {
     std::vector<Line> result = lines("03");
     ASSERT_EQ(result.size(), 2u);
     EXPECT_EQ(result[0].name, "乙方");
-    EXPECT_EQ(result[0].amounts,
-              (std::vector<std::string>{"0.000000", "0.000000", "100.000000", "30.000000",
-                                        "130.00", "10.000000", "0.000000", "0.000000",
-                                        "0.000000", "0.000000"}));
+    EXPECT_EQ(result[0].amounts, (std::vector<std::string>{
+                                     "0.000000", "0.000000", "100.000000", "30.000000", "130.00",
+                                     "10.000000", "0.000000", "0.000000", "0.000000", "0.000000"}));
     EXPECT_EQ(result[1].name, kTotals);
     EXPECT_EQ(result[1].amounts, result[0].amounts);
 }
@@ -135,8 +138,8 @@ TEST_F(ReportQZTest, OpeningBalanceAndMonthsUpToTheChosenOne) {
 TEST_F(ReportQZTest, CounterpartyOrderAndTotalsOfLinesWithoutOne) {
     for (const char* name : {"乙方", "北京(分部)x", "A公司股份有限公司", "中建公司", "x，y公司"})
         line("01", name, "XZFK", "1");
-    line("02", "", "XZFK", "5");         // no counterparty: only in the totals
-    line("05", "五月方", "XZFK", "7");   // after the month: neither listed nor counted
+    line("02", "", "XZFK", "5");        // no counterparty: only in the totals
+    line("05", "五月方", "XZFK", "7");  // after the month: neither listed nor counted
 
     std::vector<Line> result = lines("03");
     std::vector<std::string> names;
@@ -163,7 +166,7 @@ TEST_F(ReportQZTest, TitleAndWordingBySide) {
 TEST_F(ReportQZTest, SameAmountsAsOneQueryPerCounterpartyAndAmount) {
     std::mt19937 random(20140307);
     const std::vector<std::string> payees = {
-        "", "乙方", "A公司股份有限公司", "北京(分部)x", "O'Neil", "中建八局第一建设有限公司",
+        "",   "乙方",    "A公司股份有限公司", "北京(分部)x", "O'Neil", "中建八局第一建设有限公司",
         "甲", "只在年末"};
     const char* columns[] = {"HTJE", "JSJE", "SNYE", "XZYFK", "XZFK", "QMYE", "SFJE"};
     for (int i = 0; i < 300; ++i) {
@@ -176,8 +179,8 @@ TEST_F(ReportQZTest, SameAmountsAsOneQueryPerCounterpartyAndAmount) {
                            {"LB9", payee}};
         for (const char* column : columns)
             if (random() % 4)  // else NULL
-                fields[column] = std::to_string(static_cast<int>(random() % 200001) - 50000) +
-                                 "." + std::to_string(10 + random() % 90);
+                fields[column] = std::to_string(static_cast<int>(random() % 200001) - 50000) + "." +
+                                 std::to_string(10 + random() % 90);
         insertLine(*session_, fields);
     }
 

@@ -29,8 +29,7 @@ inline void insertLine(SQLTools& session, const FieldMap& fields) {
                        name == "XZFK" || name == "QMYE" || name == "SFJE" || name == "FKZL";
         values += "," + (numeric && !value.empty() ? sqlNumber(value) : sqlQuote(value));
     }
-    ASSERT_TRUE(
-        session.executeSql("insert into B_CYFKB (" + columns + ") values (" + values + ")"))
+    ASSERT_TRUE(session.executeSql("insert into B_CYFKB (" + columns + ") values (" + values + ")"))
         << columns << " / " << values;
 }
 
@@ -48,8 +47,7 @@ inline void writeBytes(const std::string& path, const std::string& bytes) {
 
 // The repository's folder of files delivered beside the program.
 inline std::string deliveredFolder() {
-    return (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() /
-            "program")
+    return (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "program")
         .string();
 }
 
@@ -65,15 +63,15 @@ inline size_t countOf(const std::string& text, const std::string& piece) {
 // $QZ_SPREADSHEET set to a script that appends each argument it gets, one per line, to
 // a record file; the previous value is restored at the end.
 class RecordingOpener {
-public:
+  public:
     explicit RecordingOpener(const std::string& folder, const std::string& extraArguments = "")
         : script_(folder + "/record-open.sh"), record_(folder + "/opened.txt") {
         // A record left by an earlier opening would be taken for this one's.
         std::filesystem::remove(record_);
         std::filesystem::remove(record_ + ".part");
-        writeBytes(script_, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> \"" +
-                                record_ + ".part\"; done\n/bin/mv \"" + record_ + ".part\" \"" +
-                                record_ + "\"\n");
+        writeBytes(script_, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> \"" + record_ +
+                                ".part\"; done\n/bin/mv \"" + record_ + ".part\" \"" + record_ +
+                                "\"\n");
         chmod(script_.c_str(), 0755);
         const char* old = std::getenv("QZ_SPREADSHEET");
         hadOld_ = old != nullptr;
@@ -95,7 +93,7 @@ public:
     bool opened() const { return std::filesystem::exists(record_); }
     const std::string& script() const { return script_; }
 
-private:
+  private:
     std::string script_;
     std::string record_;
     std::string old_;

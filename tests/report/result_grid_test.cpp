@@ -18,7 +18,7 @@ namespace {
 // A table of its own with dictionary rows under "T_GRID": N, A and FKZL are "num", C and
 // C2, C3 "char", D "date", U has no dictionary row.
 class ResultGridTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         session_ = folder_.openSession();
         ASSERT_TRUE(session_->executeSql(
@@ -26,7 +26,7 @@ protected:
             " C2 varchar(200), C3 varchar(200), D date, U varchar(200), FKZL numeric(18,2))"));
         const char* rows[][3] = {{"N", "合同金额", "num"}, {"A", "", "num"},
                                  {"C", "名称<1>", "char"}, {"C2", "", "char"},
-                                 {"C3", "", "char"},      {"D", "日期", "date"},
+                                 {"C3", "", "char"},       {"D", "日期", "date"},
                                  {"FKZL", "折扣", "num"}};
         for (auto& row : rows)
             ASSERT_TRUE(session_->executeSql(std::string("insert into B_DATA_DIC values "
@@ -111,10 +111,12 @@ TEST_F(ResultGridTest, CellsByTypeAndTotals) {
     };
     const std::vector<std::string> aligns = {"right", "right", "left", "left", "left", "right"};
     const Expected rows[] = {
-        {0, aligns,
+        {0,
+         aligns,
          {"1,234,567.89", "0.10", "&nbsp;&lt;b&gt;&amp;", "<p align=center>2014-3-7</p>", "",
           "5.00"}},
-        {1, aligns,
+        {1,
+         aligns,
          {"&nbsp;", "0.20", "&nbsp;", "<p align=center>2014-12-31</p>", "&nbsp;", "10.00"}},
         {2, aligns, {"0", "&nbsp;", "&nbsp;", "&nbsp;", "&nbsp;", "&nbsp;"}},
     };
@@ -127,8 +129,8 @@ TEST_F(ResultGridTest, CellsByTypeAndTotals) {
         }
     }
     // N: 1234567.891 + 0 - 0.001; A: 0.10 + 0.20 ("abc" counts 0); FKZL is never summed.
-    EXPECT_EQ(totals(html), (std::vector<std::string>{"1,234,567.89", "0.30", "&nbsp;",
-                                                      "&nbsp;", "&nbsp;", "&nbsp;"}));
+    EXPECT_EQ(totals(html), (std::vector<std::string>{"1,234,567.89", "0.30", "&nbsp;", "&nbsp;",
+                                                      "&nbsp;", "&nbsp;"}));
     // Rows alternate colours, carry their zero-based index and show their number.
     EXPECT_NE(html.find("<tr  bgcolor=white id=tdt onclick=lightOn() ln=0><td ln=0 width=50 "
                         "height=25 align=center nowrap>1\n</td>"),
@@ -155,8 +157,9 @@ TEST_F(ResultGridTest, SpacerCellFromTwelveRows) {
 }
 
 TEST_F(ResultGridTest, WidthsFromRawBytesThenPixels) {
-    addRow(1, "C2,C3,U,C,A", "'a','abcdefgh','abcdefghij','" + std::string(103, 'w') + "','" +
-                                 std::string(102, 'v') + "'");
+    addRow(1, "C2,C3,U,C,A",
+           "'a','abcdefgh','abcdefghij','" + std::string(103, 'w') + "','" + std::string(102, 'v') +
+               "'");
     struct Case {
         std::string query;
         std::vector<int> widths;

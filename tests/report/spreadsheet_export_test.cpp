@@ -22,14 +22,24 @@ const std::string kRowStart =
     "23.25pt' align=center height=31>";
 
 class SpreadsheetExportTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         session_ = folder_.openSession();
         writeBytes(folder_.path() + "/mb.htm", kTemplate + "\n");
-        insertLine(*session_, {{"LB5", "2014"}, {"LB6", "03"}, {"LB7", "总账"}, {"KM1", "应付"},
-                               {"LB9", "abc發展"}, {"HTJE", "1234.5"}, {"FKRQ", "2014-03-07"}});
-        insertLine(*session_, {{"LB5", "2014"}, {"LB6", "04"}, {"LB7", "总账"}, {"KM1", "应收"},
-                               {"LB9", "丙<方>"}, {"XZYFK", "10"}, {"BZ", "备注"}});
+        insertLine(*session_, {{"LB5", "2014"},
+                               {"LB6", "03"},
+                               {"LB7", "总账"},
+                               {"KM1", "应付"},
+                               {"LB9", "abc發展"},
+                               {"HTJE", "1234.5"},
+                               {"FKRQ", "2014-03-07"}});
+        insertLine(*session_, {{"LB5", "2014"},
+                               {"LB6", "04"},
+                               {"LB7", "总账"},
+                               {"KM1", "应收"},
+                               {"LB9", "丙<方>"},
+                               {"XZYFK", "10"},
+                               {"BZ", "备注"}});
     }
     std::string output() const { return readBytes(folder_.path() + "/1.htm"); }
     std::string exportOf(const std::string& query) {
@@ -68,8 +78,7 @@ TEST_F(SpreadsheetExportTest, PayablesDetailQuery) {
     // The criterion's lower-case letters and the GBK character whose second byte is a
     // Latin letter reach the engine unchanged: the line is found.
     EXPECT_NE(file.find("<TD   class=xl26 align=left >abc發展</TD>"), std::string::npos);
-    EXPECT_NE(file.find("<TD  class=xl28 align=right x:num >1234.500000</TD>"),
-              std::string::npos);
+    EXPECT_NE(file.find("<TD  class=xl28 align=right x:num >1234.500000</TD>"), std::string::npos);
     EXPECT_NE(file.find("<TD   class=xl27 align=left >2014-3-7</TD>"), std::string::npos);
     // Empty KM2 ... LB4 and BZ, the last cell of the line.
     EXPECT_NE(file.find("<TD class=xl26></TD></TR></TBODY></TABLE></BODY></HTML>"),

@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,10 +18,9 @@ namespace {
 
 // A temporary folder and a saved environment.
 class SpreadsheetOpenTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "qz-open-XXXXXX").string();
+        std::string pattern = (std::filesystem::temp_directory_path() / "qz-open-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         folder_ = pattern;
         for (const char* name : {"PATH", "QZ_SPREADSHEET"}) {
@@ -65,9 +64,10 @@ TEST_F(SpreadsheetOpenTest, ConfiguredCommandGetsThePathUntouched) {
 TEST_F(SpreadsheetOpenTest, OpenedProgramGetsNoFileOfThisProcess) {
     const std::string record = folder_ + "/fds.txt";
     const std::string script = folder_ + "/fds.sh";
-    writeBytes(script, "#!/bin/sh\nif [ -e /proc/$$/fd/200 ]; then r=kept; else r=closed; fi\n"
-                       "echo $r > " + record + ".part; /bin/mv " + record + ".part " + record +
-                           "\n");
+    writeBytes(script,
+               "#!/bin/sh\nif [ -e /proc/$$/fd/200 ]; then r=kept; else r=closed; fi\n"
+               "echo $r > " +
+                   record + ".part; /bin/mv " + record + ".part " + record + "\n");
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     setenv("QZ_SPREADSHEET", script.c_str(), 1);
     int fd = open(script.c_str(), O_RDONLY);  // inheritable, like an engine's file

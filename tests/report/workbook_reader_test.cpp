@@ -20,14 +20,13 @@ std::string fixture(const std::string& name) {
 
 // GBK path of a file delivered beside the program (`name` is GBK).
 std::string deliveredFile(const std::string& name) {
-    return utf8ToGbk(
-               (fs::path(__FILE__).parent_path().parent_path().parent_path() / "program")
-                   .string()) +
+    return utf8ToGbk((fs::path(__FILE__).parent_path().parent_path().parent_path() / "program")
+                         .string()) +
            "/" + name;
 }
 
 class ScratchFolder {
-public:
+  public:
     ScratchFolder() {
         std::string pattern = "/tmp/qz-workbook-XXXXXX";
         if (const char* base = std::getenv("TMPDIR"); base && *base)
@@ -49,7 +48,7 @@ public:
         return text.str();
     }
 
-private:
+  private:
     std::string path_;
 };
 
@@ -85,7 +84,7 @@ TEST_P(BinaryWorkbook, KeepsRowsWithAnEmptyCellAndDropsBlankRows) {
     ASSERT_EQ(rows.size(), 5u);  // captions and four lines; the blank row is gone
     for (const TextList& row : rows) EXPECT_EQ(row.size(), 21u);
     EXPECT_EQ(rows[0][4], "收(付)款方");
-    EXPECT_EQ(rows[2][1], "05");    // a month typed as text stays text
+    EXPECT_EQ(rows[2][1], "05");      // a month typed as text stays text
     EXPECT_EQ(rows[2][4], "乙公司");  // blanks around it trimmed
     EXPECT_EQ(rows[3][15], "0.1");
     EXPECT_EQ(rows[3][19], "2014-03-07T00:00:00.000");
@@ -150,10 +149,10 @@ TEST(WorkbookErrors, FilesThatAreNoReadableWorkbookAreRefused) {
     folder.write("emptySheet.xml",
                  "<Workbook><Worksheet ss:Name=\"a\" xmlns:ss=\"x\"></Worksheet></Workbook>");
     const std::string paths[] = {
-        fixture("not_a_workbook.xls"), fixture("damaged.xls"), fixture("damaged.xlsx"),
-        folder.path() + "/missing.xls",  folder.path() + "/noSheet.xml",
-        folder.path() + "/other.xml",    folder.path() + "/broken.xml",
-        folder.path() + "/emptySheet.xml",
+        fixture("not_a_workbook.xls"),  fixture("damaged.xls"),
+        fixture("damaged.xlsx"),        folder.path() + "/missing.xls",
+        folder.path() + "/noSheet.xml", folder.path() + "/other.xml",
+        folder.path() + "/broken.xml",  folder.path() + "/emptySheet.xml",
     };
     for (const std::string& path : paths) {
         try {

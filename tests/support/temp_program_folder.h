@@ -6,7 +6,7 @@
 class SQLTools;
 
 class TempProgramFolder {
-public:
+  public:
     TempProgramFolder();   // creates the folder and the delivered database in it
     ~TempProgramFolder();  // removes the folder with everything in it
     TempProgramFolder(const TempProgramFolder&) = delete;
@@ -16,6 +16,6 @@ public:
     // A session attached to path()/qz.fdb.
     std::unique_ptr<SQLTools> openSession() const;
 
-private:
+  private:
     std::string path_;
 };

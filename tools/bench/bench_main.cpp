@@ -35,11 +35,16 @@ Options parseOptions(int argc, char** argv) {
     Options o;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string name = argv[i], value = argv[i + 1];
-        if (name == "--lines") o.shape.lines = std::atol(value.c_str());
-        else if (name == "--runs") o.runs = std::atoi(value.c_str());
-        else if (name == "--folder") o.folder = value;
-        else if (name == "--qz") o.qz = value;
-        else if (name == "--only") o.only = value;
+        if (name == "--lines")
+            o.shape.lines = std::atol(value.c_str());
+        else if (name == "--runs")
+            o.runs = std::atoi(value.c_str());
+        else if (name == "--folder")
+            o.folder = value;
+        else if (name == "--qz")
+            o.qz = value;
+        else if (name == "--only")
+            o.only = value;
     }
     if (o.folder.empty()) {
         char pattern[] = "/tmp/qz-bench-XXXXXX";
@@ -61,9 +66,12 @@ std::string periodCondition(const FieldMap& f, const std::string& months) {
 }
 
 class Bench {
-public:
+  public:
     Bench(const Options& o, const GeneratedLedger& g)
-        : o_(o), g_(g), session_(o.folder), dispatcher_(session_, o.folder),
+        : o_(o),
+          g_(g),
+          session_(o.folder),
+          dispatcher_(session_, o.folder),
           engine_(session_.databasePath()) {}
 
     bool call(const std::string& bean, const std::string& method, const FieldMap& fields,
@@ -80,9 +88,10 @@ public:
     }
 
     FieldMap entryFields(const std::string& month) const {
-        return {{"LB5", g_.years[1]}, {"LB6", month},          {"LB7", g_.books[0]},
-                {"KM1", "应付"},       {"LB9", g_.counterparties[42]},
-                {"LB8", ""},           {"KM2", g_.payableAccounts[0]}};
+        return {{"LB5", g_.years[1]},           {"LB6", month},
+                {"LB7", g_.books[0]},           {"KM1", "应付"},
+                {"LB9", g_.counterparties[42]}, {"LB8", ""},
+                {"KM2", g_.payableAccounts[0]}};
     }
 
     void runningSums() {
@@ -102,11 +111,11 @@ public:
         f["LB6"] = "06";
         program = medianSeconds(o_.runs, [&] { call("QzFk", "getList", f); });
         engine = medianSeconds(o_.runs, [&] {
-            engine_.runQueries({"select dm,lb5,lb6,lb7,km2,lb9,lb8,dw2,lb1,lb2,lb3,lb4,htje,jsje,"
-                                "snye,xzyfk,xzfk from B_CYFKB where LB5=" +
-                                sqlQuote(f["LB5"]) + " and LB6='06' and LB7=" +
-                                sqlQuote(f["LB7"]) + " and KM1='应付' and LB9=" +
-                                sqlQuote(f["LB9"]) + " order by lb6,lb9"});
+            engine_.runQueries(
+                {"select dm,lb5,lb6,lb7,km2,lb9,lb8,dw2,lb1,lb2,lb3,lb4,htje,jsje,"
+                 "snye,xzyfk,xzfk from B_CYFKB where LB5=" +
+                 sqlQuote(f["LB5"]) + " and LB6='06' and LB7=" + sqlQuote(f["LB7"]) +
+                 " and KM1='应付' and LB9=" + sqlQuote(f["LB9"]) + " order by lb6,lb9"});
         });
         printRow("getList (one counterparty and month)", program, engine);
     }
@@ -126,8 +135,8 @@ public:
             "values (?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
         double engine = medianSeconds(o_.runs, [&] {
             engine_.insertRows(insert, {{"DM-e" + std::to_string(n++), f["LB5"], "05", f["LB7"],
-                                         "应付", f["KM2"], f["LB9"], "", f["DW2"], "1200.50",
-                                         "300", "900.50", "300", "engine add"}});
+                                         "应付", f["KM2"], f["LB9"], "", f["DW2"], "1200.50", "300",
+                                         "900.50", "300", "engine add"}});
         });
         printRow("add (one line)", program, engine);
 
@@ -142,17 +151,18 @@ public:
             engine_.runQueries({"delete from B_CYFKB where dm=" + sqlQuote("DM-nothing") +
                                 " and coalesce(sh,'?')='?'"});
             engine_.insertRows(insert, {{"DM-u" + std::to_string(n++), f["LB5"], "05", f["LB7"],
-                                         "应付", f["KM2"], f["LB9"], "", f["DW2"], "1200.50",
-                                         "300", "900.50", "300", "engine update"}});
+                                         "应付", f["KM2"], f["LB9"], "", f["DW2"], "1200.50", "300",
+                                         "900.50", "300", "engine update"}});
         });
         printRow("update (one line)", program, engine);
 
         FieldMap s{{"LIST", key}};
         program = medianSeconds(o_.runs, [&] { call("QzFk", "search", s); });
         engine = medianSeconds(o_.runs, [&] {
-            engine_.runQueries({"select lb5,lb6,lb7,km2,lb9,lb8,dw2,lb1,lb2,lb3,lb4,HTJE,JSJE,"
-                                "XZYFK,XZFK,FKRQ,FKZL,BZ,DM from B_CYFKB where dm=" +
-                                sqlQuote(key)});
+            engine_.runQueries(
+                {"select lb5,lb6,lb7,km2,lb9,lb8,dw2,lb1,lb2,lb3,lb4,HTJE,JSJE,"
+                 "XZYFK,XZFK,FKRQ,FKZL,BZ,DM from B_CYFKB where dm=" +
+                 sqlQuote(key)});
         });
         printRow("search (one line by key)", program, engine);
     }
@@ -186,7 +196,8 @@ public:
             "lb6<='06' then xzyfk end),sum(case when lb6='06' then xzyfk end),sum(case when "
             "lb6>'00' and lb6<='06' then xzfk end),sum(case when lb6='06' then xzfk end),"
             "sum(case when lb6<='06' then qmye end),sum(case when lb6<='06' then sfje end) "
-            "from B_CYFKB" + w + " group by lb9";
+            "from B_CYFKB" +
+            w + " group by lb9";
         double engine = medianSeconds(runs, [&] { engine_.runQueries({one}); });
         printRow("rpA (month 06, all counterparties)", program, engine);
     }
@@ -197,8 +208,9 @@ public:
         std::string p = g_.years[g_.years.size() - 2];
         std::string g = "LB5,LB7,KM1,KM2,DW1,DW2,LB8,LB9,LB1,LB2,LB3,LB4";
         ResultTable rows = session_.queryTable(
-            "select " + g + ",sum(htje),sum(jsje),sum(qmye) from b_cyfkb where LB5=" +
-            sqlQuote(p) + " group by " + g, "");
+            "select " + g + ",sum(htje),sum(jsje),sum(qmye) from b_cyfkb where LB5=" + sqlQuote(p) +
+                " group by " + g,
+            "");
         double engine = medianSeconds(1, [&] {
             engine_.runQueries({"select " + g + ",sum(htje),sum(jsje),sum(qmye) from b_cyfkb " +
                                 "where LB5=" + sqlQuote(p) + " group by " + g});
@@ -209,14 +221,15 @@ public:
                 v[1] = "9999";
                 values.push_back(v);
             }
-            engine_.insertRows("insert into B_CYFKB (DM,LB5,LB7,KM1,KM2,DW1,DW2,LB8,LB9,LB1,"
-                               "LB2,LB3,LB4,HTJE,JSJE,QMYE) values "
-                               "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-                               values);
+            engine_.insertRows(
+                "insert into B_CYFKB (DM,LB5,LB7,KM1,KM2,DW1,DW2,LB8,LB9,LB1,"
+                "LB2,LB3,LB4,HTJE,JSJE,QMYE) values "
+                "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                values);
         });
         session_.executeSql("delete from B_CYFKB where lb5='9999'");
-        printRow("kn (carry " + p + " into " + f["LB5"] + ", " +
-                     std::to_string(rows.size() - 1) + " groups)",
+        printRow("kn (carry " + p + " into " + f["LB5"] + ", " + std::to_string(rows.size() - 1) +
+                     " groups)",
                  program, engine);
     }
 
@@ -226,21 +239,25 @@ public:
         writeImportWorkbook(good, g_, std::atoi(year.c_str()), 10000);
         writeImportWorkbook(bad, g_, std::atoi(year.c_str()), 10000);
         markLastRowInvalid(bad);
-        double validation = medianSeconds(
-            1, [&] { callCaptured("QzFk", "insertPL", {{"EFile_Path", bad}}); });
-        double whole = medianSeconds(
-            1, [&] { callCaptured("QzFk", "insertPL", {{"EFile_Path", good}}); });
+        double validation = medianSeconds(1, [&] {
+            callCaptured("QzFk", "insertPL", {{"EFile_Path", bad}});
+        });
+        double whole = medianSeconds(1, [&] {
+            callCaptured("QzFk", "insertPL", {{"EFile_Path", good}});
+        });
         bool stored = page_.written["main"].find("数据增加成功") != std::string::npos;
         ResultTable rows = session_.queryTable(
             "select DM,LB5,LB6,LB7,KM1,KM2,LB9,LB8,DW1,DW2,LB1,LB2,LB3,LB4,HTJE,JSJE,XZYFK,XZFK,"
-            "QMYE,SFJE,BZ from B_CYFKB where BZ='导入'", "");
+            "QMYE,SFJE,BZ from B_CYFKB where BZ='导入'",
+            "");
         rows.erase(rows.begin());
         for (auto& r : rows) r[0] = "E" + r[0];
         double engine = medianSeconds(1, [&] {
-            engine_.insertRows("insert into B_CYFKB (DM,LB5,LB6,LB7,KM1,KM2,LB9,LB8,DW1,DW2,LB1,"
-                               "LB2,LB3,LB4,HTJE,JSJE,XZYFK,XZFK,QMYE,SFJE,BZ) values "
-                               "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-                               rows);
+            engine_.insertRows(
+                "insert into B_CYFKB (DM,LB5,LB6,LB7,KM1,KM2,LB9,LB8,DW1,DW2,LB1,"
+                "LB2,LB3,LB4,HTJE,JSJE,XZYFK,XZFK,QMYE,SFJE,BZ) values "
+                "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                rows);
         });
         session_.executeSql("delete from B_CYFKB where BZ='导入'");
         printRow("insertPL validation (10,000 rows)", validation, engine);
@@ -271,7 +288,7 @@ public:
         printRow("Restore", program, engine);
     }
 
-private:
+  private:
     static void markLastRowInvalid(const std::string& path) {
         std::string text;
         {

@@ -1,13 +1,12 @@
 #include "tools/bench/bridge_round_trip.h"
 
+#include <httplib.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <stdexcept>
-
-#include <httplib.h>
 
 #include "beans/dispatcher.h"
 #include "db/sql_tools.h"

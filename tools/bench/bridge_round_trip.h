@@ -7,5 +7,4 @@ struct BridgeTiming {
     double directCall = 0;  // median seconds of the same call made in process
 };
 
-BridgeTiming measureBridgeRoundTrip(const std::string& qzPath, const std::string& folder,
-                                    int runs);
+BridgeTiming measureBridgeRoundTrip(const std::string& qzPath, const std::string& folder, int runs);

@@ -5,7 +5,9 @@ EngineClock::EngineClock(const std::string& databaseFile)
     db_->Connect();
 }
 
-EngineClock::~EngineClock() { db_->Disconnect(); }
+EngineClock::~EngineClock() {
+    db_->Disconnect();
+}
 
 void EngineClock::runQueries(const TextList& queries) {
     auto tr = FBAL::TransactionFactory(db_);
@@ -31,8 +33,10 @@ void EngineClock::insertRows(const std::string& insertWithParameters, const Resu
     st->Prepare(insertWithParameters);
     for (const auto& row : rows) {
         for (size_t i = 0; i < row.size(); ++i) {
-            if (row[i].empty()) st->SetNull(int(i) + 1);
-            else st->Set(int(i) + 1, row[i]);
+            if (row[i].empty())
+                st->SetNull(int(i) + 1);
+            else
+                st->Set(int(i) + 1, row[i]);
         }
         st->Execute();
     }

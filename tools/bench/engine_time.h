@@ -6,7 +6,7 @@
 #include "db/text_types.h"
 
 class EngineClock {
-public:
+  public:
     explicit EngineClock(const std::string& databaseFile);
     ~EngineClock();
     // Prepare, execute, fetch every row and read every value of each query, one transaction.
@@ -14,6 +14,6 @@ public:
     // One prepared INSERT with parameters, every row, one transaction.
     void insertRows(const std::string& insertWithParameters, const ResultTable& rows);
 
-private:
+  private:
     FBAL::Database db_;
 };

@@ -6,7 +6,7 @@
 #include "app/page_document.h"
 
 class FixedPage : public PageDocument {
-public:
+  public:
     FieldMap fields;
     std::map<std::string, std::string> written;  // element id -> html or value
 

@@ -91,8 +91,10 @@ struct LineWriter {
     }
     void write(const TextList& values) {
         for (size_t i = 0; i < values.size(); ++i) {
-            if (values[i].empty()) st->SetNull(int(i) + 1);
-            else st->Set(int(i) + 1, values[i]);
+            if (values[i].empty())
+                st->SetNull(int(i) + 1);
+            else
+                st->Set(int(i) + 1, values[i]);
         }
         st->Execute();
     }
@@ -164,13 +166,28 @@ GeneratedLedger generateLedger(const std::string& folder, const LedgerShape& sha
         double qmye = atof(snye.c_str()) + atof(xzyfk.c_str()) - atof(xzfk.c_str());
         char qmyeText[32];
         std::snprintf(qmyeText, sizeof qmyeText, "%.2f", qmye);
-        writer.write({"DM-" + std::to_string(1000000000000000L + i), year, monthText,
-                      g.books[pickBook(random)], payable ? "应付" : "应收",
+        writer.write({"DM-" + std::to_string(1000000000000000L + i),
+                      year,
+                      monthText,
+                      g.books[pickBook(random)],
+                      payable ? "应付" : "应收",
                       accounts[pickAccount(random) % accounts.size()],
-                      g.counterparties[pickCounterparty(random)], g.projects[pickProject(random)],
-                      unitParent, g.units[pickUnit(random)], pickCategory(random) == 0 ? "甲类" : "乙类",
-                      "一般", amountText(random, 0, 1000000), amountText(random, 0, 1000000), snye,
-                      xzyfk, xzfk, qmyeText, xzfk, "", date, "生成的行"});
+                      g.counterparties[pickCounterparty(random)],
+                      g.projects[pickProject(random)],
+                      unitParent,
+                      g.units[pickUnit(random)],
+                      pickCategory(random) == 0 ? "甲类" : "乙类",
+                      "一般",
+                      amountText(random, 0, 1000000),
+                      amountText(random, 0, 1000000),
+                      snye,
+                      xzyfk,
+                      xzfk,
+                      qmyeText,
+                      xzfk,
+                      "",
+                      date,
+                      "生成的行"});
         if ((i + 1) % 50000 == 0) {
             writer.commitRetain();
             std::fprintf(stderr, "\r  %ld lines", i + 1);
@@ -200,12 +217,27 @@ void writeImportWorkbook(const std::string& path, const GeneratedLedger& g, int 
         char month[3];
         std::snprintf(month, sizeof month, "%02d", pickMonth(random));
         out << "<Row>";
-        TextList values = {std::to_string(year), month, g.books[0], g.payableAccounts[0],
-                           g.counterparties[pickCounterparty(random)], g.projects[0],
-                           g.units[0], "甲类", "一般", "-", "-",
-                           amountText(random, 0, 1000), amountText(random, 0, 1000), "0",
-                           amountText(random, 0, 1000), amountText(random, 0, 1000), "0", "0",
-                           "0", std::to_string(year) + "-03-07T00:00:00.000", "导入"};
+        TextList values = {std::to_string(year),
+                           month,
+                           g.books[0],
+                           g.payableAccounts[0],
+                           g.counterparties[pickCounterparty(random)],
+                           g.projects[0],
+                           g.units[0],
+                           "甲类",
+                           "一般",
+                           "-",
+                           "-",
+                           amountText(random, 0, 1000),
+                           amountText(random, 0, 1000),
+                           "0",
+                           amountText(random, 0, 1000),
+                           amountText(random, 0, 1000),
+                           "0",
+                           "0",
+                           "0",
+                           std::to_string(year) + "-03-07T00:00:00.000",
+                           "导入"};
         for (const auto& v : values) cell(v);
         out << "</Row>";
     }

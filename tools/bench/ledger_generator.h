@@ -16,7 +16,7 @@ struct LedgerShape {
 struct GeneratedLedger {
     TextList years, books, counterparties, projects;
     TextList payableAccounts, receivableAccounts;  // level-2 account names per side
-    TextList units;                                 // level-2 unit names
+    TextList units;                                // level-2 unit names
 };
 
 // Creates folder/qz.fdb and fills lists, trees and ledger lines. Prints progress.
