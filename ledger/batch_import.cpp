@@ -149,20 +149,7 @@ std::string QzFk::insertPL(const FieldMap& fields) {
     }
     if (!valid) return html;
 
-    const TextList names = [] {
-        TextList list;
-        std::string name;
-        for (const char* p = kColumns;; ++p) {
-            if (*p == ',' || *p == '\0') {
-                list.push_back(name);
-                name.clear();
-                if (!*p) break;
-            } else {
-                name += *p;
-            }
-        }
-        return list;
-    }();
+    const TextList names = splitText(kColumns, ',');
     // One prepared INSERT for every line: the same values the generic insert would paste.
     const PreparedInsert insert = preparedInsert(fieldTypes(session_, "B_CYFKB"), "B_CYFKB");
     ResultTable parameters;
