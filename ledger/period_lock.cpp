@@ -17,11 +17,15 @@ bool greatestMarkIsAudited(SQLTools& session, const std::string& condition) {
 
 }  // namespace
 
+std::string periodCondition(const std::string& year, const std::string& month,
+                            const std::string& book, const std::string& side) {
+    return "lb5=" + sqlQuote(year) + " and lb6=" + sqlQuote(month) + " and lb7=" + sqlQuote(book) +
+           " and km1=" + sqlQuote(side);
+}
+
 bool isPeriodLocked(SQLTools& session, const std::string& year, const std::string& month,
                     const std::string& book, const std::string& side) {
-    return greatestMarkIsAudited(session, "lb5=" + sqlQuote(year) + " and lb6=" + sqlQuote(month) +
-                                              " and lb7=" + sqlQuote(book) +
-                                              " and km1=" + sqlQuote(side));
+    return greatestMarkIsAudited(session, periodCondition(year, month, book, side));
 }
 
 bool isOpeningPeriodLocked(SQLTools& session, const std::string& year) {

@@ -7,6 +7,9 @@
 
 class SQLTools;
 
+// The condition selecting the lines of one booking period (year, month, book, side).
+std::string periodCondition(const std::string& year, const std::string& month,
+                            const std::string& book, const std::string& side);
 // True when the greatest SH of the period's lines is "是" (the period is audited).
 bool isPeriodLocked(SQLTools& session, const std::string& year, const std::string& month,
                     const std::string& book, const std::string& side);
