@@ -9,13 +9,9 @@
 #include "db/data_dictionary.h"
 #include "db/html_escape.h"
 #include "db/sql_tools.h"
+#include "db/text_types.h"
 
 namespace {
-
-std::string lookup(const NameMap& map, const std::string& key) {
-    auto it = map.find(key);
-    return it == map.end() ? std::string() : it->second;
-}
 
 struct Column {
     std::string name;
@@ -76,8 +72,8 @@ std::string buildResultGrid(SQLTools& session, const std::string& query,
         for (size_t i = 0; i < table[0].size(); ++i) {
             Column c;
             c.name = table[0][i];
-            c.caption = lookup(captions, c.name);
-            c.type = lookup(types, c.name);
+            c.caption = fieldOf(captions, c.name);
+            c.type = fieldOf(types, c.name);
             c.width = static_cast<long>((std::to_string(i + 1) + "." + c.caption).size());
             columns.push_back(std::move(c));
         }

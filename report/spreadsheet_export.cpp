@@ -3,6 +3,7 @@
 #include "db/data_dictionary.h"
 #include "db/html_escape.h"
 #include "db/sql_tools.h"
+#include "db/text_types.h"
 #include "report/spreadsheet.h"
 
 namespace {
@@ -26,11 +27,6 @@ std::string upperOutsideLiterals(const std::string& sql) {
         }
     }
     return out;
-}
-
-std::string lookup(const NameMap& map, const std::string& key) {
-    auto it = map.find(key);
-    return it == map.end() ? std::string() : it->second;
 }
 
 std::string eraseAll(std::string text, const std::string& piece) {
@@ -70,7 +66,7 @@ bool exportQueryToSpreadsheet(SQLTools& session, const std::string& query,
     NameMap types = fieldTypes(session, dictionaryTable);
     TextList attributes;
     for (const auto& name : header) {
-        std::string type = lookup(types, name);
+        std::string type = fieldOf(types, name);
         if (type == "num")
             attributes.push_back(" class=xl28 align=right x:num ");
         else if (type == "date")
@@ -87,7 +83,7 @@ bool exportQueryToSpreadsheet(SQLTools& session, const std::string& query,
     body += " height=31>序号</TD>";
     for (const auto& name : header) {
         body += "<TD class=xl24>";
-        body += htmlEscape(lookup(captions, name));
+        body += htmlEscape(fieldOf(captions, name));
         body += "</TD>";
     }
     body += "</TR>";
