@@ -7,32 +7,7 @@
 namespace FBAL {
 namespace {
 
-constexpr int kBackupOptions = brIgnoreChecksums | brIgnoreLimbo | brMetadataOnly |
-                               brNoGarbageCollect | brNonTransportable | brConvertExtTables;
 constexpr int kQueryTimeoutSeconds = 1;
-
-// gbak's own flag values: backup options sit in bits 0..5, restore options above.
-int backupOptions(int flags) {
-    int options = 0;
-    if (flags & brIgnoreChecksums) options |= isc_spb_bkp_ignore_checksums;
-    if (flags & brIgnoreLimbo) options |= isc_spb_bkp_ignore_limbo;
-    if (flags & brMetadataOnly) options |= isc_spb_bkp_metadata_only;
-    if (flags & brNoGarbageCollect) options |= isc_spb_bkp_no_garbage_collect;
-    if (flags & brNonTransportable) options |= isc_spb_bkp_non_transportable;
-    if (flags & brConvertExtTables) options |= isc_spb_bkp_convert;
-    return options;
-}
-
-int restoreOptions(int flags) {
-    int options = (flags & brReplace) ? isc_spb_res_replace : isc_spb_res_create;
-    if (flags & brDeactivateIdx) options |= isc_spb_res_deactivate_idx;
-    if (flags & brNoShadow) options |= isc_spb_res_no_shadow;
-    if (flags & brNoValidity) options |= isc_spb_res_no_validity;
-    if (flags & brPerTableCommit) options |= isc_spb_res_one_at_a_time;
-    if (flags & brUseAllSpace) options |= isc_spb_res_use_all_space;
-    if (flags & brMetadataOnly) options |= isc_spb_res_metadata_only;
-    return options;
-}
 
 bool isErrorLine(const std::string& line) {
     return line.find("ERROR:") != std::string::npos;
@@ -77,7 +52,8 @@ class ServiceImpl : public Counted<IService> {
         request.addLongText(isc_spb_dbname, database);
         request.addLongText(isc_spb_bkp_file, backupFile);
         if (flags & brVerbose) request.addTag(isc_spb_verbose);
-        if (flags & kBackupOptions) request.addLongInteger(isc_spb_options, backupOptions(flags));
+        if (flags & brNoGarbageCollect)
+            request.addLongInteger(isc_spb_options, isc_spb_bkp_no_garbage_collect);
         start(request, "Service::Backup");
     }
 
@@ -90,7 +66,8 @@ class ServiceImpl : public Counted<IService> {
         request.addLongText(isc_spb_dbname, database);
         if (flags & brVerbose) request.addTag(isc_spb_verbose);
         if (pageSize > 0) request.addLongInteger(isc_spb_res_page_size, pageSize);
-        request.addLongInteger(isc_spb_options, restoreOptions(flags));
+        request.addLongInteger(isc_spb_options,
+                               (flags & brReplace) ? isc_spb_res_replace : isc_spb_res_create);
         start(request, "Service::Restore");
     }
 

@@ -8,19 +8,9 @@
 namespace FBAL {
 
 enum BRF {
-    brVerbose = 0x1,
-    brIgnoreChecksums = 0x100,
-    brIgnoreLimbo = 0x200,
-    brMetadataOnly = 0x400,
-    brNoGarbageCollect = 0x800,
-    brNonTransportable = 0x1000,
-    brConvertExtTables = 0x2000,
-    brReplace = 0x10000,
-    brDeactivateIdx = 0x20000,
-    brNoShadow = 0x40000,
-    brNoValidity = 0x80000,
-    brPerTableCommit = 0x100000,
-    brUseAllSpace = 0x200000
+    brVerbose = 0x1,           // collect the tool's output lines
+    brNoGarbageCollect = 0x2,  // backup: leave old record versions alone
+    brReplace = 0x4            // restore: replace an existing file
 };
 
 class IService {
