@@ -226,6 +226,33 @@ TEST_F(ReportQZTest, SameAmountsAsOneQueryPerCounterpartyAndAmount) {
     }
 }
 
+// Sums the grouped rows cannot carry exactly (from 1e13 on) and a period without lines
+// take the totals from the engine: they equal its sums over the period's lines.
+TEST_F(ReportQZTest, TotalsBeyondExactGroupSumsAndOfAnEmptyPeriod) {
+    line("01", "甲方", "HTJE", "40000000000000.01");
+    line("02", "乙方", "HTJE", "30000000000000.02");
+    line("02", "", "HTJE", "0.05");
+    line("01", "甲方", "XZFK", "0.07");
+
+    struct Case {
+        const char* side;
+        size_t counterparties;
+    } cases[] = {{"应付", 2}, {"应收", 0}};
+    for (const Case& c : cases) {
+        std::vector<Line> result = lines("03", c.side);
+        ASSERT_EQ(result.size(), c.counterparties + 1) << c.side;
+        const Line& totals = result.back();
+        ASSERT_EQ(totals.name, kTotals);
+        const std::string w = " from B_CYFKB where lb5='2014' and lb7='总账' and km1=" +
+                              sqlQuote(c.side) + " and lb6";
+        EXPECT_EQ(totals.amounts[0], session_->queryValue("select sum(htje)" + w + "<='03'"))
+            << c.side;
+        EXPECT_EQ(totals.amounts[6],
+                  session_->queryValue("select sum(xzfk)" + w + ">'00' and lb6<='03'"))
+            << c.side;
+    }
+}
+
 TEST_F(ReportQZTest, DeliveredTemplateIsFilledCompletely) {
     std::filesystem::copy_file(report_test::deliveredFolder() + "/rpA.htm",
                                folder_.path() + "/rpA.htm",
