@@ -69,9 +69,4 @@ Date Date::FromIsc(ISC_DATE value) {
     return Date(static_cast<int>(value) - kIscDateOffset);
 }
 
-ISC_DATE Date::ToIsc() const {
-    if (!IsValid()) throw LogicException("Date::ToIsc", "Out of range");
-    return static_cast<ISC_DATE>(day_ + kIscDateOffset);
-}
-
 }  // namespace FBAL

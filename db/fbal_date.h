@@ -20,7 +20,6 @@ class Date {
     int Day() const;
 
     static Date FromIsc(ISC_DATE value);
-    ISC_DATE ToIsc() const;
 
   private:
     struct Civil {

@@ -34,7 +34,6 @@ class InfoReader {
     bool next();
     int item() const { return item_; }
     int integer() const;
-    std::string text() const { return std::string(value_, static_cast<size_t>(length_)); }
 
   private:
     const char* cursor_;

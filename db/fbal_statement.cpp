@@ -170,7 +170,6 @@ class StatementImpl : public Counted<IStatement> {
         return ScaleOf(result(column, "Statement::ColumnScale"));
     }
     int Columns() override { return prepared_ ? out_.count() : 0; }
-    int Parameters() override { return prepared_ ? in_.count() : 0; }
 
   private:
     void requireReady(const char* context) {

@@ -47,8 +47,6 @@ class IStatement {
     virtual void AddRef() = 0;
     virtual void Release() = 0;
 
-    virtual int Parameters() = 0;
-
   protected:
     virtual ~IStatement() = default;
 };
