@@ -11,14 +11,10 @@ inline double secondsOf(const std::function<void()>& work) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Runs `prepare` (untimed) then `work` (timed) `runs` times; the median in seconds.
-inline double medianSeconds(int runs, const std::function<void()>& work,
-                            const std::function<void()>& prepare = {}) {
+// Runs `work` `runs` times (at least once); the median in seconds.
+inline double medianSeconds(int runs, const std::function<void()>& work) {
     std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        if (prepare) prepare();
-        times.push_back(secondsOf(work));
-    }
+    for (int i = 0; i < std::max(runs, 1); ++i) times.push_back(secondsOf(work));
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
 }
