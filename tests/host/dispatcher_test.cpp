@@ -10,7 +10,10 @@
 #include <optional>
 
 #include "app/view_document.h"
+#include "db/gbk.h"
 #include "db/sql_tools.h"
+#include "ledger/qzfk.h"
+#include "report/spreadsheet.h"
 #include "tests/host/view_test_support.h"
 #include "tests/support/temp_program_folder.h"
 
@@ -161,6 +164,54 @@ TEST_F(Dispatcher, GetListCopiesThePageIntoTheSessionKeepingOtherEntries) {
     const std::string html = writes[0]["html"];
     EXPECT_EQ(html.rfind("<div id=listDiv>", 0), 0u) << html;
     EXPECT_TRUE(html.size() >= 6 && html.compare(html.size() - 6, 6, "</div>") == 0) << html;
+}
+
+TEST_F(Dispatcher, GetList2ListsTheSessionCriteriaNotThePage) {
+    QzFk ledger(*session_, folder_.path());
+    std::string wanted, other;
+    ASSERT_TRUE(ledger.add({{"LB5", "2014"}, {"LB6", "03"}, {"LB9", "p"}, {"XZYFK", "5"}}, wanted));
+    ASSERT_TRUE(ledger.add({{"LB5", "2014"}, {"LB6", "03"}, {"LB9", "q"}, {"XZYFK", "6"}}, other));
+    dispatcher_.sessionMap() = {{"LB5", "2014"}, {"LB9", "p"}};
+    dispatcher_.fieldMap() = {{"LB9", "q"}};
+    json page = contentPage("qz_input.htm", json::array({field("LB5", "2014"), field("LB9", "q")}));
+    json writes;
+    EXPECT_FALSE(call(frameset(page), "qz_input.htm", "QzFk", "getList2", "", &writes));
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0]["id"], "listDiv");
+    const std::string html = writes[0]["html"];
+    EXPECT_NE(html.find("<option value='" + wanted + "'>"), std::string::npos) << html;
+    EXPECT_EQ(html.find(other), std::string::npos) << html;
+    // Neither map takes the page's fields.
+    EXPECT_EQ(dispatcher_.fieldMap(), (FieldMap{{"LB9", "q"}}));
+    EXPECT_EQ(dispatcher_.sessionMap(), (FieldMap{{"LB5", "2014"}, {"LB9", "p"}}));
+}
+
+TEST_F(Dispatcher, GetExcelFieldsWritesThePostedPathAndItsFieldList) {
+    const std::filesystem::path fixtures =
+        std::filesystem::path(__FILE__).parent_path().parent_path() / "fixtures";
+    const std::string good = utf8ToGbk((fixtures / "ledger_good.xls").string());
+    const std::string firstRow = workbookFieldList(good, folder_.path());
+    ASSERT_FALSE(firstRow.empty());
+    struct Case {
+        std::string path, list;
+    } cases[] = {
+        {good, firstRow},
+        {utf8ToGbk((fixtures / "damaged.xls").string()), ""},  // no readable workbook
+        {folder_.path() + "/missing.xls", ""},
+        {"", ""},
+    };
+    // The path comes from the posted form, not from the page's own field.
+    json view = frameset(contentPage("qz_import.htm", json::array({field("EFile_Path", "x")})));
+    for (const Case& c : cases) {
+        dispatcher_.fieldMap() = {{"EFile_Path", c.path}};
+        json writes;
+        EXPECT_FALSE(call(view, "qz_import.htm", "SQLTools", "getExcelFields", "", &writes));
+        EXPECT_EQ(
+            writes,
+            json::array({{{"frame", {2}}, {"id", "EFile_Path"}, {"value", gbkToUtf8(c.path)}},
+                         {{"frame", {2}}, {"id", "Field_List"}, {"value", gbkToUtf8(c.list)}}}))
+            << c.path;
+    }
 }
 
 TEST_F(Dispatcher, LbAddWithEmptyPageReadsTheContentFrame) {
