@@ -47,7 +47,6 @@ BeanDispatcher::BeanDispatcher(SQLTools& session, std::string programFolder)
 void BeanDispatcher::capturePostedForm(PageDocument& document, const std::string& postedBody) {
     std::size_t at = postedBody.find("title=");
     if (at == std::string::npos) return;
-    fieldMap_.clear();
     std::size_t start = at + 6;
     std::size_t amp = postedBody.find('&', start);
     std::string page =
@@ -58,10 +57,7 @@ void BeanDispatcher::capturePostedForm(PageDocument& document, const std::string
 bool BeanDispatcher::userBeans(PageDocument& document, const std::string& page,
                                const std::string& bean, const std::string& method,
                                const std::string& param) {
-    auto readPage = [&](const std::string& name) {
-        fieldMap_.clear();
-        fieldMap_ = document.readPageFields(name);
-    };
+    auto readPage = [&](const std::string& name) { fieldMap_ = document.readPageFields(name); };
     auto copyToSession = [&] {
         for (const auto& [key, value] : fieldMap_) sessionMap_[key] = value;
     };
