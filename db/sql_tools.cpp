@@ -351,6 +351,11 @@ bool SQLTools::executeBatch(TextList statements, const std::string& preparedSql,
             FBAL::IStatement& insert = call.statement();
             insert.Prepare(preparedSql);
             for (const TextList& row : parameterRows) {
+                // The statement keeps the values of the row before: a shorter row would
+                // silently take them over. The first row proves its size complete.
+                if (row.size() != parameterRows.front().size())
+                    throw FBAL::LogicException("SQLTools::executeBatch",
+                                               "Every row must give every parameter.");
                 for (size_t i = 0; i < row.size(); ++i) {
                     if (row[i].empty())
                         insert.SetNull(static_cast<int>(i) + 1);

@@ -168,6 +168,13 @@ TEST_F(Session, PreparedBatchStoresEmptyAsNullAndIsAllOrNothing) {
                                        {{"DM-3", "1", "", ""}, {"DM-4", "1,000.00", "", ""}}));
     EXPECT_EQ(lineCount(), 3);
     EXPECT_NE(logText().find("Engine Code"), std::string::npos);
+
+    // A row that leaves parameters out never takes over the values of the row before it.
+    for (const ResultTable& rows :
+         {ResultTable{{"DM-5", "7", "2014-03-07", "x"}, {"DM-6"}}, ResultTable{{"DM-7"}}}) {
+        EXPECT_FALSE(session->executeBatch({}, insert, rows));
+        EXPECT_EQ(lineCount(), 3);
+    }
 }
 
 TEST_F(Session, FailedCallsLeaveNoOpenTransaction) {
