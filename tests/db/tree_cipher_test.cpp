@@ -12,9 +12,12 @@ TEST(TreeCipher, RoundTripsAsCapitalLetterPairs) {
         EXPECT_EQ(letters.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), std::string::npos);
         EXPECT_EQ(decipherTreeText(letters), plain);
     }
-    // The first byte meets the key's high byte 6352 >> 8 = 24: 'a' (97) ^ 24 = 121 = 4 * 26 + 17 =
-    // "ER".
-    EXPECT_EQ(encipherTreeText("abc").substr(0, 2), "ER");
+    // Whole stored forms, worked out apart from this code: every byte's key depends on the
+    // cipher bytes before it, and bytes above 0x7f (GBK) take part unsigned.
+    // 'a' (97) ^ (6352 >> 8 = 24) = 121 = 4 * 26 + 17 gives "ER".
+    EXPECT_EQ(encipherTreeText("abc"), "ERFWGK");
+    EXPECT_EQ(encipherTreeText("1.应付"), "BPFKEQJJAYJJ");
+    EXPECT_EQ(decipherTreeText("BPFKEQJJAYJJ"), "1.应付");
 }
 
 TEST(TreeCipher, StoredTextReadsBack) {
