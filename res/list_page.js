@@ -5,11 +5,34 @@
 //   thing  the word of the success messages ("类别", "年份", ...)
 //   name   the word of the refusals and failures ("类别名称", "年份", ...)
 //   rename true on the pages that also rename an entry (button "修 改")
-// The form is form2: select LB (filled into divLB), text input LB2 for a new name.
+// The form is form2: select LB (filled into divLB), text input LB2 for a new name; the
+// page writes it where it stands with listPageForm().
 var LIST_PAGE = null;
 
 function listPage(cfg) {
   LIST_PAGE = cfg;
+}
+
+function listPageForm() {
+  var p = LIST_PAGE;
+  document.write(
+    '<form name="form2" id="form2" method="POST" action="' + p.page + '" onsubmit="return false;">\n' +
+    '<table class="box">\n' +
+    '  <tr>\n' +
+    '    <td valign="top"><div id="divLB"></div></td>\n' +
+    '    <td valign="top" style="padding-left:16px;">\n' +
+    '      <div style="margin-bottom:6px;">新名称：</div>\n' +
+    '      <input type="text" name="LB2" style="width:200px;"><br><br>\n' +
+    '      <input type="button" name="btnAdd" value="增 加" onclick="addItem();">\n' +
+    (p.rename ? '      <input type="button" name="btnUpd" value="修 改" onclick="updItem();">\n' : '') +
+    '      <input type="button" name="btnDel" value="删 除" onclick="delItem();">\n' +
+    (p.rename
+      ? '      <p class="hint">在左边列表中选择一项后可删除或修改；<br>在“新名称”中输入名称后点击“增 加”，<br>或选择一项并输入新名称后点击“修 改”。</p>\n'
+      : '      <p class="hint">在左边列表中选择一项后可删除；<br>在“新名称”中输入名称后点击“增 加”。</p>\n') +
+    '    </td>\n' +
+    '  </tr>\n' +
+    '</table>\n' +
+    '</form>\n');
 }
 
 function selectedName() {

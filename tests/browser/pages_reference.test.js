@@ -20,6 +20,35 @@ after(async () => {
 
 const names = (f, sel) => f.$$eval(`${sel} option`, (os) => os.map((o) => o.value).filter((v) => v !== ''));
 
+test('every list page keeps its own list: form, buttons, the load call and the messages that name it', async () => {
+  const cases = [
+    ['lb1.htm', '1', '类别名称'], ['lb2.htm', '2', '类别名称'], ['lb3.htm', '3', '类别名称'],
+    ['lb4.htm', '4', '类别名称'], ['lb5.htm', '5', '年份'], ['lb7.htm', '7', '账套'],
+    ['lb8.htm', '8', '项目名称', true], ['lb9.htm', '9', '付（收）款方', true],
+  ];
+  for (const [file, list, name, rename] of cases) {
+    const calls = [];
+    const listen = (r) => { if (r.url().endsWith('/userBeans')) calls.push(JSON.parse(r.postData())); };
+    page.on('request', listen);
+    const mid = await s.openPage(page, file);
+    page.off('request', listen);
+    assert.deepEqual(calls.map((c) => [c.page, c.bean, c.method, c.param]), [[file, 'LB', 'option', list]], file);
+    assert.deepEqual(await mid.$eval('form[name=form2]', (f) => [f.id, f.getAttribute('action'),
+      Array.from(f.elements).map((e) => [e.name, e.type, e.value])]), ['form2', file, [
+      ['LB', 'select-one', ''], ['LB2', 'text', ''], ['btnAdd', 'button', '增 加'],
+      ...(rename ? [['btnUpd', 'button', '修 改']] : []), ['btnDel', 'button', '删 除']]], file);
+    await mid.click('input[name=btnAdd]');
+    assert.deepEqual(await s.takeAlert(mid), { kind: 'err', text: `要增加的${name}不能为空，请重新输入...` }, file);
+    await mid.click('input[name=btnDel]');
+    assert.deepEqual(await s.takeAlert(mid), { kind: 'err', text: `要删除的${name}不能为空，请重新选择...` }, file);
+    if (rename) {
+      await mid.click('input[name=btnUpd]');
+      assert.deepEqual(await s.takeAlert(mid),
+        { kind: 'err', text: `选择修改的${name}和输入要修改的名称，请重新选择或输入...` }, file);
+    }
+  }
+});
+
 test('a year is added and deleted on the year page, with the messages of the year list', async () => {
   let mid = await s.openPage(page, 'lb5.htm');
   assert.equal((await mid.$$eval('select[name=LB] option', (os) => os.length)) > 1, true);
