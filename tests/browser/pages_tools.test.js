@@ -76,6 +76,8 @@ test('a year is carried forward and its opening lines are found by the query', a
 
   mid = await s.openMenu(page, '付款收款查询');
   assert.equal(await mid.$eval('form[name=form2]', (f) => f.elements[0].name + '=' + f.elements[0].value), 'title=qz_select.htm');
+  // The query page has the same criteria as the summary page but no grouping.
+  assert.equal(await mid.$$eval('select[name^=HZTJ]', (xs) => xs.length), 0);
   await mid.selectOption('select[name=LB5]', '');
   await mid.click('input[name=btnQuery]');
   assert.deepEqual(await s.takeAlert(mid), { kind: 'err', text: '年份不能为空，需要选择。请重新选择...' });
@@ -106,6 +108,8 @@ test('the query and summary grids show the lines of the year; rows are marked on
   assert.equal(await mid.$('#sAlertBox'), null);
 
   mid = await s.openMenu(page, '付款收款汇总');
+  assert.deepEqual(await mid.$eval('form[name=form2]', (f) => [f.getAttribute('action'), f.elements[0].name, f.elements[0].value]),
+    ['qz_sum2.htm', 'title', 'qz_sum.htm']);
   const groups = await mid.$$eval('select[name=HZTJ] option', (os) => os.map((o) => o.value));
   assert.deepEqual(groups, ['DW1', 'DW2', 'LB6', 'LB7', 'KM2', 'LB9', 'LB8', 'LB1', 'LB2', 'LB3', 'LB4']);
   assert.equal(await mid.$eval('select[name=HZTJ2]', (s) => s.options[0].value), '');
