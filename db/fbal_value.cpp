@@ -44,12 +44,8 @@ ISC_INT64 rawInteger(const XSQLVAR& var) {
 std::string scaledText(ISC_INT64 raw, int scale) {
     unsigned long long magnitude =
         raw < 0 ? -static_cast<unsigned long long>(raw) : static_cast<unsigned long long>(raw);
-    if (scale > 30) {  // beyond any scale the engine declares
-        std::string digits = std::to_string(magnitude);
-        digits.insert(0, static_cast<size_t>(scale) + 1 - digits.size(), '0');
-        digits.insert(digits.size() - static_cast<size_t>(scale), ".");
-        return raw < 0 ? "-" + digits : digits;
-    }
+    // The engine declares at most 18 decimals; the buffer holds 20 digits, up to 40 decimals.
+    if (scale > 40) throw WrongType(kContext, "Scale out of range.");
     char buffer[64];
     char* end = buffer + sizeof buffer;
     char* p = end;
