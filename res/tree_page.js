@@ -4,11 +4,39 @@
 //   bean  "dw" or "km"; the data island is <bean>Xml inside <bean>XmlHolder
 //   word  the word of the messages ("单位", "科目")
 //   root  the caption of the tree's top item ("内部分类", "科目")
-// The form is form2: select GCXM (the picked item), text input GCXM2 for a new name.
+// The form is form2: select GCXM (the picked item), text input GCXM2 for a new name; the
+// page writes it where it stands with treePageForm().
 var TREE_PAGE = null;
 
 function treePage(cfg) {
   TREE_PAGE = cfg;
+}
+
+function treePageForm() {
+  var p = TREE_PAGE;
+  document.write(
+    '<form name="form2" id="form2" method="POST" action="' + p.page + '" onsubmit="return false;">\n' +
+    '<table class="box">\n' +
+    '  <tr>\n' +
+    '    <td valign="top" style="min-width:260px;border-right:1px solid #d5e1ee;padding-right:16px;">\n' +
+    '      <div id="treeView" class="tree"></div>\n' +
+    '    </td>\n' +
+    '    <td valign="top" style="padding-left:16px;">\n' +
+    '      <table>\n' +
+    '        <tr><td class="cap">选中的' + p.word + '：</td><td><select name="GCXM" size="1" style="width:200px;"><option value=""></option></select></td></tr>\n' +
+    '        <tr><td class="cap">新' + p.word + '名称：</td><td><input type="text" name="GCXM2" style="width:200px;"></td></tr>\n' +
+    '        <tr><td></td><td>\n' +
+    '          <input type="button" name="btnAdd" value="增 加" onclick="addNode();">\n' +
+    '          <input type="button" name="btnDel" value="删 除" onclick="delNode();">\n' +
+    '          <input type="button" name="btnRe" value="恢 复" onclick="restore();">\n' +
+    '        </td></tr>\n' +
+    '      </table>\n' +
+    '      <p class="hint">点击左边的“' + p.root + '”后增加一级' + p.word + '；点击一级' + p.word + '后增加它下面的二级' + p.word + '。<br>\n' +
+    '      删除会同时删除所选' + p.word + '下的全部子项目；“恢 复”撤销上一步的增加或删除。</p>\n' +
+    '    </td>\n' +
+    '  </tr>\n' +
+    '</table>\n' +
+    '</form>\n');
 }
 
 // The program writes the tree as an XML data island into dwXml or kmXml. The engine keeps
