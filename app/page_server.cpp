@@ -23,12 +23,6 @@ using nlohmann::json;
 
 namespace {
 
-std::string lower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 bool endsWith(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() &&
            text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
@@ -50,7 +44,7 @@ std::string newToken() {
 }
 
 std::string contentType(const std::string& name) {
-    const std::string n = lower(name);
+    const std::string n = lowerAscii(name);
     if (endsWith(n, ".htm") || endsWith(n, ".html")) return "text/html; charset=gb2312";
     if (endsWith(n, ".js")) return "application/javascript; charset=gb2312";
     if (endsWith(n, ".css")) return "text/css; charset=gb2312";
@@ -92,7 +86,7 @@ const char* const kHostScriptTag = "<script src=\"~host/external.js\"></script>"
 
 std::string PageServer::pageWithHostScript(const std::string& html) {
     // Insert as the first child of <head>; without a head, right after <html>, else first.
-    const std::string l = lower(html);
+    const std::string l = lowerAscii(html);
     for (const char* tag : {"<head", "<html"}) {
         std::size_t at = 0;
         while ((at = l.find(tag, at)) != std::string::npos) {

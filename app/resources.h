@@ -14,3 +14,6 @@ extern const std::size_t kEmbeddedResourceCount;
 
 // The resource called `name`, compared without regard to letter case; nullptr when none.
 const EmbeddedResource* findResource(const std::string& name);
+
+// `text` with the letters A-Z in lower case; every other byte (GBK included) unchanged.
+std::string lowerAscii(std::string text);
