@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "db/credentials.h"
 #include "db/fbal.h"
 #include "db/md5.h"
 #include "db/sql_quote.h"
@@ -12,8 +13,6 @@
 
 namespace {
 
-const char kUser[] = "SYSDBA";
-const char kPassword[] = "tulmarisk";
 constexpr int kPageSize = 16384;
 constexpr int kFirstYear = 2013;
 constexpr int kLastYear = 2027;
@@ -99,14 +98,6 @@ const std::vector<TreeBranch> kAccountTree = {
     {"应收", {"销售款", "服务款"}},
 };
 
-// "DM" + level + 16 upper-case digits of the MD5 of the node's path text.
-std::string nodeKey(int level, const std::string& path) {
-    std::string digits = md5Hex(path).substr(8, 16);
-    for (char& c : digits)
-        if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
-    return "DM" + std::to_string(level) + digits;
-}
-
 std::string nodeOpening(const std::string& name, const std::string& key) {
     return "<node name=\"" + name + "\" dm=\"" + key + "\">";
 }
@@ -116,10 +107,10 @@ std::string treeDocument(const std::vector<TreeBranch>& branches) {
     std::string xml = "<tree>";
     for (const TreeBranch& branch : branches) {
         const std::string name = std::string("1.") + branch.text;
-        xml += nodeOpening(name, nodeKey(1, name + "|"));
+        xml += nodeOpening(name, treeNodeKey(name + "|", 1));
         for (const char* child : branch.children) {
             const std::string childName = std::string("2.") + child;
-            xml += nodeOpening(childName, nodeKey(2, name + "|" + childName + "|")) + "</node>";
+            xml += nodeOpening(childName, treeNodeKey(name + "|" + childName + "|", 2)) + "</node>";
         }
         xml += "</node>";
     }
@@ -184,15 +175,15 @@ void fillDatabase(const FBAL::Database& db) {
 void createDeliveredDatabase(const std::string& path) {
     if (std::filesystem::exists(path))
         throw std::runtime_error("the file " + path + " already exists; it is left untouched");
-    FBAL::CreateDatabaseFile(path, kUser, kPassword, kPageSize);
+    FBAL::CreateDatabaseFile(path, kDatabaseUser, kDatabasePassword, kPageSize);
     try {
         // Filled without waiting for the disk at every commit; forced writes come on at the end.
-        FBAL::SetForcedWrites(path, kUser, kPassword, false);
-        FBAL::Database db = FBAL::DatabaseFactory("", path, kUser, kPassword);
+        FBAL::SetForcedWrites(path, kDatabaseUser, kDatabasePassword, false);
+        FBAL::Database db = FBAL::DatabaseFactory("", path, kDatabaseUser, kDatabasePassword);
         db->Connect();
         fillDatabase(db);
         db->Disconnect();
-        FBAL::SetForcedWrites(path, kUser, kPassword, true);
+        FBAL::SetForcedWrites(path, kDatabaseUser, kDatabasePassword, true);
     } catch (...) {
         std::error_code ignored;
         std::filesystem::remove(path, ignored);  // a half-made file would be refused next time

@@ -6,6 +6,7 @@
 
 #include "db/amount.h"
 #include "db/amount_text.h"
+#include "db/credentials.h"
 #include "db/fbal.h"
 #include "db/html_escape.h"
 #include "maint/log.h"
@@ -13,8 +14,6 @@
 namespace {
 
 const char kDatabaseFile[] = "/qz.fdb";
-const char kUser[] = "SYSDBA";
-const char kPassword[] = "tulmarisk";
 const char kBatchFailureTitle[] = "数据库批量操作错误";
 
 // How a column is rendered, read once per query rather than once per value.
@@ -95,11 +94,6 @@ std::string trimmedBlanks(const std::string& text) {
 }
 
 // ASCII letters only: the bytes of GBK characters stay as they are.
-std::string upperCased(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
 
 std::string withoutTrailingSlash(std::string folder) {
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
@@ -214,7 +208,8 @@ void SQLTools::detach() {
 }
 
 void SQLTools::attach() {
-    FBAL::Database database = FBAL::DatabaseFactory("", databasePath(), kUser, kPassword);
+    FBAL::Database database =
+        FBAL::DatabaseFactory("", databasePath(), kDatabaseUser, kDatabasePassword);
     database->Connect();
     state_->statement.clear();
     state_->transaction.clear();
@@ -251,8 +246,9 @@ ResultTable SQLTools::queryTable(const std::string& sql, const std::string& head
             FBAL::IStatement& statement = call.statement();
             statement.Execute(sql);
             const std::vector<ColumnKind> kinds = columnKinds(statement);
-            table.push_back(header.empty() ? columnNames(statement)
-                                           : splitText(upperCased(trimmedBlanks(header)), ','));
+            table.push_back(header.empty()
+                                ? columnNames(statement)
+                                : splitText(asciiUpperCased(trimmedBlanks(header)), ','));
             while (statement.Fetch()) table.push_back(renderedRow(statement, kinds));
             call.commit();
         });

@@ -11,6 +11,7 @@
 #include <string>
 #include <system_error>
 
+#include "db/credentials.h"
 #include "db/fbal.h"
 #include "db/gbk.h"
 #include "db/sql_tools.h"
@@ -21,8 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* const kNumerals[] = {"一", "二", "三", "四", "五", "六", "七", "八", "九", "十"};
-const char* const kUser = "SYSDBA";
-const char* const kPassword = "tulmarisk";
 // Where a restore is written before it replaces qz.fdb, and where the replaced file
 // waits until the new one is attached.
 const char* const kRestoreFile = "qz_restore.tmp.fdb";
@@ -63,7 +62,7 @@ template <class Task>
 bool runService(SQLTools& session, const std::string& title, Task task) {
     FBAL::Service service;
     try {
-        service = FBAL::ServiceFactory("", kUser, kPassword);
+        service = FBAL::ServiceFactory("", kDatabaseUser, kDatabasePassword);
         service->Connect();
         task(*service);
         const bool finished = service->Wait();

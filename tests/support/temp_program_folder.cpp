@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "db/credentials.h"
 #include "db/delivered_database.h"
 #include "db/fbal_database.h"
 #include "db/sql_tools.h"
@@ -24,7 +25,7 @@ class DeliveredTemplate {
     DeliveredTemplate() : folder_(makeTemporaryFolder()) {
         createDeliveredDatabase(file());
         // Test files need no protection against a power cut; every commit is then quicker.
-        FBAL::SetForcedWrites(file(), "SYSDBA", "tulmarisk", false);
+        FBAL::SetForcedWrites(file(), kDatabaseUser, kDatabasePassword, false);
     }
     ~DeliveredTemplate() {
         std::error_code ignored;

@@ -11,6 +11,7 @@
 
 #include "beans/dispatcher.h"
 #include "db/amount.h"
+#include "db/credentials.h"
 #include "db/sql_quote.h"
 #include "db/sql_tools.h"
 #include "tools/bench/bridge_round_trip.h"
@@ -268,7 +269,7 @@ class Bench {
     void backupRestore() {
         double program = medianSeconds(1, [&] { call("SQLTools", "backup", {}, "qz_bak1.fdb"); });
         double engine = medianSeconds(1, [&] {
-            auto service = FBAL::ServiceFactory("", "SYSDBA", "tulmarisk");
+            auto service = FBAL::ServiceFactory("", kDatabaseUser, kDatabasePassword);
             service->Connect();
             service->Backup(session_.databasePath(), o_.folder + "/db/engine.fbk",
                             FBAL::brVerbose | FBAL::brNoGarbageCollect);
@@ -278,7 +279,7 @@ class Bench {
         printRow("backup", program, engine);
         program = medianSeconds(1, [&] { call("SQLTools", "Restore", {}, "qz_bak1.fdb"); });
         engine = medianSeconds(1, [&] {
-            auto service = FBAL::ServiceFactory("", "SYSDBA", "tulmarisk");
+            auto service = FBAL::ServiceFactory("", kDatabaseUser, kDatabasePassword);
             service->Connect();
             service->Restore(o_.folder + "/db/engine.fbk", o_.folder + "/db/engine.fdb", 0,
                              FBAL::brReplace);

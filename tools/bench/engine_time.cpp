@@ -1,7 +1,9 @@
 #include "tools/bench/engine_time.h"
 
+#include "db/credentials.h"
+
 EngineClock::EngineClock(const std::string& databaseFile)
-    : db_(FBAL::DatabaseFactory("", databaseFile, "SYSDBA", "tulmarisk")) {
+    : db_(FBAL::DatabaseFactory("", databaseFile, kDatabaseUser, kDatabasePassword)) {
     db_->Connect();
 }
 
