@@ -1,9 +1,6 @@
 #include "beans/xml_tools.h"
 
-#include <cctype>
 #include <sstream>
-
-#include "db/md5.h"
 
 bool XMLTools::loadText(pugi::xml_document& document, const std::string& text) {
     document.reset();
@@ -108,10 +105,4 @@ std::string XMLTools::pathText(const pugi::xml_node& node) {
          n && n.type() == pugi::node_element && std::string("node") == n.name(); n = n.parent())
         path = std::string(n.attribute("name").value()) + "|" + path;
     return path;
-}
-
-std::string XMLTools::nodeKey(const std::string& pathText, int level) {
-    std::string digits = md5Hex(pathText).substr(8, 16);
-    for (char& c : digits) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return "DM" + std::to_string(level) + digits;
 }

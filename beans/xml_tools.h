@@ -40,7 +40,4 @@ class XMLTools {
     // Path text of a tree node: each `name` from the top level down, each followed by "|"
     // ("1.应付|2.工程款|"). Only `node` elements count; the walk stops at any other element.
     static std::string pathText(const pugi::xml_node& node);
-    // Key of a tree node: "DM" + level + the 16 digits from the ninth of the MD5 digest of
-    // the path text (GBK bytes), upper-cased.
-    static std::string nodeKey(const std::string& pathText, int level);
 };

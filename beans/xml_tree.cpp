@@ -4,6 +4,7 @@
 
 #include "beans/xml_tools.h"
 #include "db/html_escape.h"
+#include "db/md5.h"
 #include "db/sql_tools.h"
 #include "db/tree_cipher.h"
 
@@ -115,7 +116,7 @@ bool XmlTree::add(const FieldMap& fields) {
 
     pugi::xml_node node = XMLTools::appendChild(parent, kNode);
     XMLTools::setAttribute(node, kName, std::to_string(level) + "." + text);
-    const std::string key = XMLTools::nodeKey(XMLTools::pathText(node), level);
+    const std::string key = treeNodeKey(XMLTools::pathText(node), level);
     // The same text under the same parent gives the same key: refused.
     if (XMLTools::findNode(impl_->root, kNode, kKey, key)) return false;
     XMLTools::setAttribute(node, kKey, key);

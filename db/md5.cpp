@@ -85,3 +85,10 @@ std::string md5Hex(const std::string& bytes) {
 std::string ledgerLineKey(const std::string& keyText) {
     return "DM-" + md5Hex(keyText).substr(8, 16);
 }
+
+std::string treeNodeKey(const std::string& pathText, int level) {
+    std::string digits = md5Hex(pathText).substr(8, 16);
+    for (char& c : digits)
+        if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
+    return "DM" + std::to_string(level) + digits;
+}

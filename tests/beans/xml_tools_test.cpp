@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "db/md5.h"
+
 namespace {
 
 const char* const kTree =
@@ -81,6 +83,6 @@ TEST(XMLTools, NodeKeyIsTheMd5SliceOfTheGbkPathText) {
     pugi::xml_node fee = XMLTools::findNode(doc, "node", "name", "2.工程款");
     EXPECT_EQ(XMLTools::pathText(fee), "1.应付|2.工程款|");
     // Digests computed independently over the GBK bytes of the path texts.
-    EXPECT_EQ(XMLTools::nodeKey("1.应付|2.工程款|", 2), "DM2886528537CBD3723");
-    EXPECT_EQ(XMLTools::nodeKey("1.应付|", 1), "DM1B6B3566647702DF8");
+    EXPECT_EQ(treeNodeKey("1.应付|2.工程款|", 2), "DM2886528537CBD3723");
+    EXPECT_EQ(treeNodeKey("1.应付|", 1), "DM1B6B3566647702DF8");
 }

@@ -1,12 +1,12 @@
 #include "tools/bench/ledger_generator.h"
 
-#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
 
 #include "beans/xml_tree.h"
+#include "db/credentials.h"
 #include "db/delivered_database.h"
 #include "db/fbal.h"
 #include "db/gbk.h"
@@ -66,20 +66,13 @@ void addTreeNodes(SQLTools& session, const char* tree, const std::string& parent
     }
 }
 
-// Key of a level-1 node: the tree's own rule for the path "name|".
-std::string levelOneKey(const std::string& fullName) {
-    std::string digits = md5Hex(fullName + "|").substr(8, 16);
-    for (auto& c : digits) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return "DM1" + digits;
-}
-
 struct LineWriter {
     FBAL::Database db;
     FBAL::Transaction tr;
     FBAL::Statement st;
 
     explicit LineWriter(const std::string& file)
-        : db(FBAL::DatabaseFactory("", file, "SYSDBA", "tulmarisk")) {
+        : db(FBAL::DatabaseFactory("", file, kDatabaseUser, kDatabasePassword)) {
         db->Connect();
         tr = FBAL::TransactionFactory(db);
         tr->Start();
@@ -141,10 +134,10 @@ GeneratedLedger generateLedger(const std::string& folder, const LedgerShape& sha
     fillList(session, 1, {"甲类", "乙类", "丙类"});
     fillList(session, 2, {"一般", "重要"});
 
-    addTreeNodes(session, "km", levelOneKey("1.应付"), g.payableAccounts);
-    addTreeNodes(session, "km", levelOneKey("1.应收"), g.receivableAccounts);
+    addTreeNodes(session, "km", treeNodeKey("1.应付|", 1), g.payableAccounts);
+    addTreeNodes(session, "km", treeNodeKey("1.应收|", 1), g.receivableAccounts);
     std::string unitParent = XmlTree(session, "dw").levelTexts("1").at(0);
-    addTreeNodes(session, "dw", levelOneKey("1." + unitParent), g.units);
+    addTreeNodes(session, "dw", treeNodeKey("1." + unitParent + "|", 1), g.units);
 
     LineWriter writer(session.databasePath());
     std::uniform_int_distribution<int> pickYear(0, shape.years - 1), pickMonth(0, 12),
