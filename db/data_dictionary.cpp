@@ -5,12 +5,6 @@
 
 namespace {
 
-std::string upperCased(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
-
 // Column 1 upper-cased -> column 2; a later row with the same name wins.
 NameMap dictionaryColumn(SQLTools& session, const std::string& column, const std::string& table) {
     std::string sql = "select field_name," + column + " from b_data_dic ";
@@ -21,7 +15,7 @@ NameMap dictionaryColumn(SQLTools& session, const std::string& column, const std
     NameMap names;
     for (size_t row = 1; row < rows.size(); ++row) {
         if (rows[row].size() < 2) continue;
-        names[upperCased(rows[row][0])] = rows[row][1];
+        names[asciiUpperCased(rows[row][0])] = rows[row][1];
     }
     return names;
 }
