@@ -17,7 +17,6 @@ fi
 
 missing=()
 for p in "${packages[@]}"; do
-  [ "$p" = ] && continue
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
