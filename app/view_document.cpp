@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "db/gbk.h"
+#include "db/text_types.h"
 
 using nlohmann::json;
 
@@ -19,12 +20,6 @@ std::optional<std::string> textOf(const json& object, const char* key) {
     const json* m = member(object, key);
     if (m == nullptr || !m->is_string()) return std::nullopt;
     return m->get<std::string>();
-}
-
-std::string upper(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
 }
 
 const json& framesOf(const json& frameOrView) {
@@ -112,8 +107,8 @@ bool ViewDocument::setInputValue(const std::string& page, const std::string& id,
     std::string idUtf8 = gbkToUtf8(id);
     const json* element = elementOf(frame, idUtf8);
     if (element == nullptr) return false;
-    if (upper(textOf(*element, "tag").value_or("")) != "INPUT") return false;
-    std::string type = upper(textOf(*element, "type").value_or(""));
+    if (asciiUpperCased(textOf(*element, "tag").value_or("")) != "INPUT") return false;
+    std::string type = asciiUpperCased(textOf(*element, "type").value_or(""));
     if (type != "TEXT" && type != "HIDDEN") return false;
     std::string valueUtf8 = gbkToUtf8(value);
     writes_.push_back({{"frame", *path}, {"id", idUtf8}, {"value", valueUtf8}});
