@@ -2,9 +2,7 @@
 
 #include <fcntl.h>
 #include <httplib.h>
-#include <linux/close_range.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -18,6 +16,7 @@
 #include "app/resources.h"
 #include "app/view_document.h"
 #include "db/gbk.h"
+#include "report/spreadsheet.h"
 
 using nlohmann::json;
 
@@ -269,49 +268,6 @@ std::string PageServer::saveUpload(const std::string& fileNameUtf8, const std::s
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();
     return out ? path : "";
-}
-
-bool startDetached(const std::vector<std::string>& argv) {
-    if (argv.empty()) return false;
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    int report[2];
-    if (::pipe2(report, O_CLOEXEC) != 0) return false;
-    int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-    pid_t child = ::fork();
-    if (child < 0) {
-        ::close(report[0]);
-        ::close(report[1]);
-        if (devNull >= 0) ::close(devNull);
-        return false;
-    }
-    if (child == 0) {
-        // Intermediate child: a new session, then the program in a grandchild, so that
-        // nobody has to wait for it. Only async-signal-safe calls here.
-        ::setsid();
-        pid_t grandchild = ::fork();
-        if (grandchild != 0) ::_exit(grandchild < 0 ? 1 : 0);
-        if (devNull >= 0) {
-            ::dup2(devNull, 0);
-            ::dup2(devNull, 1);
-        }
-        // The opened program gets none of ours: database file, server sockets.
-        ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
-        ::execvp(args[0], args.data());
-        int error = errno;
-        ssize_t ignored = ::write(report[1], &error, sizeof error);
-        (void)ignored;
-        ::_exit(127);
-    }
-    ::close(report[1]);
-    if (devNull >= 0) ::close(devNull);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    int error = 0;
-    ssize_t n = ::read(report[0], &error, sizeof error);  // 0 bytes: the exec succeeded
-    ::close(report[0]);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && n == 0;
 }
 
 bool openHelp(const std::string& programFolder) {

@@ -64,5 +64,3 @@ class PageServer {
 // Opens help.chm of the folder when it exists, else the folder's help/index.htm, with the
 // desktop's opener, detached. False when there is nothing to open or nothing could start.
 bool openHelp(const std::string& programFolder);
-// Starts `argv` detached from this process (no waiting, no zombie); false when it cannot run.
-bool startDetached(const std::vector<std::string>& argv);

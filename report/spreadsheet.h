@@ -2,6 +2,7 @@
 // Exchange with the spreadsheet application: export, opening, reading workbooks.
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "db/text_types.h"
 
@@ -11,6 +12,10 @@ class SQLTools;
 struct WorkbookError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+
+// Starts `argv` detached in a new session (no waiting, no zombie, none of this process's
+// files inherited); false when the program could not be executed.
+bool startDetached(const std::vector<std::string>& argv);
 
 // Opens a file visibly ($QZ_SPREADSHEET, else soffice --calc, else xdg-open), detached.
 // False when nothing could be started. `path` is a file-system path (UTF-8).

@@ -51,9 +51,18 @@ void closeOnExecFromThree() {
     }
 }
 
-// Starts `argv` in a new session, detached: the intermediate child exits at once and is
-// reaped here, the program itself is adopted by init, so nothing is waited for and no
-// zombie stays behind. False when the program could not be executed.
+bool isHtmlFile(const std::string& path) {
+    auto dot = path.rfind('.');
+    if (dot == std::string::npos) return false;
+    std::string extension = path.substr(dot + 1);
+    for (auto& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return extension == "htm" || extension == "html";
+}
+
+}  // namespace
+
+// The intermediate child exits at once and is reaped here; the program itself is adopted
+// by init.
 bool startDetached(const std::vector<std::string>& argv) {
     if (argv.empty()) return false;
     std::vector<char*> args;
@@ -106,16 +115,6 @@ bool startDetached(const std::vector<std::string>& argv) {
     close(report[0]);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 && got == 0;
 }
-
-bool isHtmlFile(const std::string& path) {
-    auto dot = path.rfind('.');
-    if (dot == std::string::npos) return false;
-    std::string extension = path.substr(dot + 1);
-    for (auto& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return extension == "htm" || extension == "html";
-}
-
-}  // namespace
 
 bool openInSpreadsheet(const std::string& path) {
     const char* configured = std::getenv("QZ_SPREADSHEET");
