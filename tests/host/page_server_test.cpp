@@ -5,9 +5,12 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 #include "db/sql_tools.h"
 #include "tests/host/view_test_support.h"
@@ -210,4 +213,42 @@ TEST_F(PageServerTest, UploadKeepsTheBytesUnderTheChosenNameInAPrivateFolder) {
 TEST_F(PageServerTest, CloseWindowReachesTheProgram) {
     EXPECT_EQ(bridge("closeWindow", json::object()), json::object());
     EXPECT_EQ(closeRequests_.load(), 1);
+}
+
+// Help: help.chm of the program folder when there is one, else the HTML help beside it,
+// opened with the desktop's opener; nothing to open answers false.
+TEST(Help, OpensTheFolderHelpWithTheDesktopOpener) {
+    TempProgramFolder folder;
+    const std::string bin = folder.path() + "/bin";
+    const std::string record = folder.path() + "/opened.txt";
+    std::filesystem::create_directories(bin);
+    std::ofstream(bin + "/xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$1\" > '" + record +
+                                            ".part'\nmv '" + record + ".part' '" + record + "'\n";
+    std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
+    const char* oldPath = std::getenv("PATH");
+    const std::string savedPath = oldPath ? oldPath : "";
+    setenv("PATH", (bin + ":/usr/bin:/bin").c_str(), 1);
+
+    auto opened = [&] {
+        for (int i = 0; i < 500 && !std::filesystem::exists(record); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::ifstream in(record);
+        std::string line;
+        std::getline(in, line);
+        std::filesystem::remove(record);
+        return line;
+    };
+
+    EXPECT_FALSE(openHelp(folder.path()));  // neither file is there
+
+    std::filesystem::create_directories(folder.path() + "/help");
+    std::ofstream(folder.path() + "/help/index.htm") << "<html></html>";
+    EXPECT_TRUE(openHelp(folder.path()));
+    EXPECT_EQ(opened(), folder.path() + "/help/index.htm");
+
+    std::ofstream(folder.path() + "/help.chm") << "chm";
+    EXPECT_TRUE(openHelp(folder.path()));
+    EXPECT_EQ(opened(), folder.path() + "/help.chm");
+
+    setenv("PATH", savedPath.c_str(), 1);
 }
