@@ -9,11 +9,15 @@ namespace {
 
 class DatabaseImpl : public Counted<IDatabase> {
   public:
-    DatabaseImpl(std::string server, std::string file, std::string user, std::string password)
+    DatabaseImpl(std::string server, std::string file, std::string user, std::string password,
+                 std::string role, std::string charset, std::string params)
         : server_(std::move(server)),
           file_(std::move(file)),
           user_(std::move(user)),
-          password_(std::move(password)) {}
+          password_(std::move(password)),
+          role_(std::move(role)),
+          charset_(std::move(charset)),
+          params_(std::move(params)) {}
 
     ~DatabaseImpl() override {
         try {
@@ -30,6 +34,8 @@ class DatabaseImpl : public Counted<IDatabase> {
         ParameterBlock dpb(isc_dpb_version1);
         dpb.addText(isc_dpb_user_name, user_);
         dpb.addText(isc_dpb_password, password_);
+        if (!role_.empty()) dpb.addText(isc_dpb_sql_role_name, role_);
+        if (!charset_.empty()) dpb.addText(isc_dpb_lc_ctype, charset_);
         const std::string name = server_.empty() ? file_ : server_ + ":" + file_;
         ISC_STATUS_ARRAY status;
         gds().isc_attach_database(status, 0, name.c_str(), &handle_, dpb.length(), dpb.data());
@@ -53,6 +59,7 @@ class DatabaseImpl : public Counted<IDatabase> {
     bool Connected() const override { return handle_ != 0; }
     int Dialect() const override { return dialect_; }
     int OdsVersion() const override { return ods_; }
+    const std::string& DatabaseName() const override { return file_; }
     isc_db_handle* Handle() override { return &handle_; }
 
   private:
@@ -75,7 +82,7 @@ class DatabaseImpl : public Counted<IDatabase> {
             throw LogicException("Database::Connect", "Dialect 1 or 3 required");
     }
 
-    std::string server_, file_, user_, password_;
+    std::string server_, file_, user_, password_, role_, charset_, params_;
     isc_db_handle handle_ = 0;
     int dialect_ = 3;
     int ods_ = 0;
@@ -84,9 +91,11 @@ class DatabaseImpl : public Counted<IDatabase> {
 }  // namespace
 
 Database DatabaseFactory(const std::string& server, const std::string& file,
-                         const std::string& user, const std::string& password) {
+                         const std::string& user, const std::string& password,
+                         const std::string& role, const std::string& charset,
+                         const std::string& params) {
     gds();  // the library is needed by every later call; report its absence here
-    return Database(new DatabaseImpl(server, file, user, password));
+    return Database(new DatabaseImpl(server, file, user, password, role, charset, params));
 }
 
 void SetForcedWrites(const std::string& file, const std::string& user, const std::string& password,

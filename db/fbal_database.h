@@ -18,6 +18,7 @@ class IDatabase {
     virtual bool Connected() const = 0;
     virtual int Dialect() const = 0;
     virtual int OdsVersion() const = 0;
+    virtual const std::string& DatabaseName() const = 0;
     virtual isc_db_handle* Handle() = 0;
 
   protected:
@@ -25,10 +26,12 @@ class IDatabase {
 };
 using Database = Ref<IDatabase>;
 
-// Not yet connected. An empty server name means a local file. No character set is
-// asked for: texts pass as the bytes they are (GBK).
+// Not yet connected. An empty server name means a local file; role and charset are
+// put into the parameter block only when not empty. `params` is kept for reference.
 Database DatabaseFactory(const std::string& server, const std::string& file,
-                         const std::string& user, const std::string& password);
+                         const std::string& user, const std::string& password,
+                         const std::string& role = "", const std::string& charset = "",
+                         const std::string& params = "");
 
 // Creates a new database file (dialect 3, default character set NONE, forced writes on)
 // and detaches it again. Throws SQLException when the engine refuses.

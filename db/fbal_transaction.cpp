@@ -7,12 +7,30 @@
 namespace FBAL {
 namespace {
 
-// Version, access, snapshot isolation, waiting for locks.
-ParameterBlock transactionBlock(TAM access) {
+char isolationItem(TIL isolation) {
+    switch (isolation) {
+        case ilConsistency:
+            return isc_tpb_consistency;
+        case ilReadDirty:
+        case ilReadCommitted:
+            return isc_tpb_read_committed;
+        case ilConcurrency:
+        default:
+            return isc_tpb_concurrency;
+    }
+}
+
+// Version, access, isolation, lock resolution, then the flag items.
+ParameterBlock transactionBlock(TAM access, TIL isolation, TLR lockResolution, int flags) {
     ParameterBlock tpb(isc_tpb_version3);
     tpb.addTag(access == amRead ? isc_tpb_read : isc_tpb_write);
-    tpb.addTag(isc_tpb_concurrency);
-    tpb.addTag(isc_tpb_wait);
+    tpb.addTag(isolationItem(isolation));
+    if (isolation == ilReadDirty) tpb.addTag(isc_tpb_rec_version);
+    if (isolation == ilReadCommitted) tpb.addTag(isc_tpb_no_rec_version);
+    tpb.addTag(lockResolution == lrNoWait ? isc_tpb_nowait : isc_tpb_wait);
+    if (flags & tfIgnoreLimbo) tpb.addTag(isc_tpb_ignore_limbo);
+    if (flags & tfAutoCommit) tpb.addTag(isc_tpb_autocommit);
+    if (flags & tfNoAutoUndo) tpb.addTag(isc_tpb_no_auto_undo);
     return tpb;
 }
 
@@ -74,8 +92,10 @@ class TransactionImpl : public Counted<ITransaction> {
 
 }  // namespace
 
-Transaction TransactionFactory(const Database& db, TAM access) {
-    return Transaction(new TransactionImpl(db, transactionBlock(access)));
+Transaction TransactionFactory(const Database& db, TAM access, TIL isolation, TLR lockResolution,
+                               int flags) {
+    return Transaction(
+        new TransactionImpl(db, transactionBlock(access, isolation, lockResolution, flags)));
 }
 
 }  // namespace FBAL

@@ -7,6 +7,9 @@
 namespace FBAL {
 
 enum TAM { amWrite, amRead };
+enum TIL { ilConcurrency, ilReadDirty, ilReadCommitted, ilConsistency };
+enum TLR { lrWait, lrNoWait };
+enum TFF { tfIgnoreLimbo = 0x1, tfAutoCommit = 0x2, tfNoAutoUndo = 0x4 };
 
 class ITransaction {
   public:
@@ -25,7 +28,9 @@ class ITransaction {
 };
 using Transaction = Ref<ITransaction>;
 
-// Every transaction of the program is a snapshot (concurrency) that waits for locks.
-Transaction TransactionFactory(const Database& db, TAM access = amWrite);
+// ilReadDirty is read-committed with record versions, ilReadCommitted without them.
+Transaction TransactionFactory(const Database& db, TAM access = amWrite,
+                               TIL isolation = ilConcurrency, TLR lockResolution = lrWait,
+                               int flags = 0);
 
 }  // namespace FBAL

@@ -122,7 +122,8 @@ class Call {
          FBAL::TAM access = FBAL::amWrite)
         : transaction_(transaction), statement_(statement) {
         statement_.clear();
-        transaction_ = FBAL::TransactionFactory(database, access);
+        transaction_ =
+            FBAL::TransactionFactory(database, access, FBAL::ilConcurrency, FBAL::lrWait);
         transaction_->Start();
         statement_ = FBAL::StatementFactory(database, transaction_);
     }

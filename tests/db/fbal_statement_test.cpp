@@ -12,7 +12,7 @@ class FbalStatement : public ::testing::Test {
     void SetUp() override {
         db = FBAL::DatabaseFactory("", folder.path() + "/qz.fdb", "SYSDBA", "tulmarisk");
         db->Connect();
-        tr = FBAL::TransactionFactory(db);
+        tr = FBAL::TransactionFactory(db, FBAL::amWrite, FBAL::ilConcurrency, FBAL::lrWait);
         tr->Start();
         st = FBAL::StatementFactory(db, tr);
     }
