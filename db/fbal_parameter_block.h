@@ -34,6 +34,8 @@ class InfoReader {
     bool next();
     int item() const { return item_; }
     int integer() const;
+    // The items nested in the current item's value (a cluster such as isc_info_sql_records).
+    InfoReader contents() const { return InfoReader(value_, static_cast<size_t>(length_)); }
 
   private:
     const char* cursor_;

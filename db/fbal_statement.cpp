@@ -171,6 +171,26 @@ class StatementImpl : public Counted<IStatement> {
     }
     int Columns() override { return prepared_ ? out_.count() : 0; }
 
+    long long AffectedRows() override {
+        if (!prepared_) return 0;
+        const ISC_SCHAR items[] = {isc_info_sql_records, isc_info_end};
+        ISC_SCHAR answer[64];
+        ISC_STATUS_ARRAY status;
+        gds().isc_dsql_sql_info(status, &handle_, sizeof items, items, sizeof answer, answer);
+        ThrowOnError(status, "Statement::AffectedRows", "isc_dsql_sql_info failed");
+        InfoReader info(answer, sizeof answer);
+        if (!info.next() || info.item() != isc_info_sql_records) return 0;
+        long long rows = 0;
+        InfoReader counts = info.contents();
+        while (counts.next()) {
+            const int item = counts.item();
+            if (item == isc_info_req_insert_count || item == isc_info_req_update_count ||
+                item == isc_info_req_delete_count)
+                rows += static_cast<unsigned>(counts.integer());
+        }
+        return rows;
+    }
+
   private:
     void requireReady(const char* context) {
         if (!db_) throw LogicException(context, "An IDatabase must be attached.");

@@ -44,6 +44,8 @@ class IStatement {
     virtual int ColumnType(int column) = 0;                // SDT numbers
     virtual int ColumnScale(int column) = 0;               // decimals of a scaled numeric
     virtual int Columns() = 0;
+    // Rows inserted, updated or deleted by the last Execute.
+    virtual long long AffectedRows() = 0;
     virtual void AddRef() = 0;
     virtual void Release() = 0;
 

@@ -175,6 +175,25 @@ TEST_F(FbalStatement, TextParameterIsConvertedByTheEngine) {
     EXPECT_EQ(fkrq, "2014-03-07");
 }
 
+TEST_F(FbalStatement, AffectedRowsCountsTheRowsAStatementChanged) {
+    struct Case {
+        const char* sql;
+        long long rows;
+    } cases[] = {
+        {"insert into B_CYFKB (DM, LB5) values ('DM-1', '2014')", 1},
+        {"insert into B_CYFKB (DM, LB5) select 'DM-2', lb from B_LB5 where lb<'2016'", 3},
+        {"update B_CYFKB set LB6='03' where LB5>'2013'", 3},
+        {"update B_CYFKB set LB6='04' where LB5='1999'", 0},
+        {"delete from B_CYFKB where DM='DM-2' rows 1", 1},
+        {"delete from B_CYFKB where DM='DM-9'", 0},
+        {"delete from B_CYFKB", 3},
+    };
+    for (const Case& c : cases) {
+        st->Execute(c.sql);
+        EXPECT_EQ(st->AffectedRows(), c.rows) << c.sql;
+    }
+}
+
 TEST(FbalDate, DayNumbersMapToCalendarDates) {
     struct Case {
         int dayNumber;
