@@ -6,6 +6,7 @@
 
 #include "db/credentials.h"
 #include "db/fbal.h"
+#include "db/line_key.h"
 #include "db/md5.h"
 #include "db/sql_quote.h"
 #include "db/text_types.h"
@@ -45,6 +46,8 @@ const char* const kSchema[] = {
     "create table B_DATA_DIC (TABLE_NAME varchar(31) not null, FIELD_NAME varchar(31) not null,"
     " FIELD_CHINA varchar(100), FIELD_TYPE varchar(10), primary key (TABLE_NAME, FIELD_NAME))",
     "create table B_XML (FILENAME varchar(20) not null primary key, XML_STR blob sub_type text)",
+    // Keys of new ledger lines.
+    kLineKeySequenceDdl,
 };
 
 struct DictionaryRow {

@@ -9,6 +9,7 @@
 #include "db/credentials.h"
 #include "db/fbal.h"
 #include "db/html_escape.h"
+#include "db/line_key.h"
 #include "maint/log.h"
 
 namespace {
@@ -152,6 +153,45 @@ class Call {
     bool committed_ = false;
 };
 
+// The steps of a write transaction, all on the call's one statement.
+class Steps : public WriteSteps {
+  public:
+    explicit Steps(FBAL::IStatement& statement) : statement_(statement) {}
+
+    long long execute(const std::string& sql) override {
+        statement_.Execute(sql);
+        return statement_.AffectedRows();
+    }
+
+    std::string value(const std::string& sql) override {
+        statement_.Execute(sql);
+        statement_.Fetch();  // without a row, column 1 keeps its empty (NULL) value
+        const std::vector<ColumnKind> kinds = columnKinds(statement_);
+        return kinds.empty() ? std::string() : rendered(statement_, 1, kinds[0]);
+    }
+
+    void executeRows(const std::string& preparedSql, const ResultTable& rows) override {
+        statement_.Prepare(preparedSql);
+        for (const TextList& row : rows) {
+            // The statement keeps the values of the row before: a shorter row would
+            // silently take them over. The first row proves its size complete.
+            if (row.size() != rows.front().size())
+                throw FBAL::LogicException("SQLTools::executeBatch",
+                                           "Every row must give every parameter.");
+            for (size_t i = 0; i < row.size(); ++i) {
+                if (row[i].empty())
+                    statement_.SetNull(static_cast<int>(i) + 1);
+                else
+                    statement_.Set(static_cast<int>(i) + 1, row[i]);
+            }
+            statement_.Execute();
+        }
+    }
+
+  private:
+    FBAL::IStatement& statement_;
+};
+
 // The engine's code for a change refused in a read-only transaction.
 constexpr int kReadOnlyTransaction = 335544361;
 
@@ -212,6 +252,8 @@ void SQLTools::attach() {
     FBAL::Database database =
         FBAL::DatabaseFactory("", databasePath(), kDatabaseUser, kDatabasePassword);
     database->Connect();
+    // An older file (or a restored older backup) gets the sequence of the line keys.
+    ensureLineKeySequence(database);
     state_->statement.clear();
     state_->transaction.clear();
     state_->database = std::move(database);
@@ -326,46 +368,31 @@ bool SQLTools::executeSql(const std::string& sql) {
 }
 
 bool SQLTools::executeBatch(TextList statements) {
-    if (statements.empty()) return false;
-    try {
-        Call call(state_->database, state_->transaction, state_->statement);
-        for (const std::string& sql : statements) call.statement().Execute(sql);
-        call.commit();
-        return true;
-    } catch (const FBAL::Exception& error) {
-        state_->log.write(kBatchFailureTitle, error.FullText());
-        return false;
-    }
+    return executeBatch(std::move(statements), std::string(), ResultTable());
 }
 
 bool SQLTools::executeBatch(TextList statements, const std::string& preparedSql,
                             const ResultTable& parameterRows) {
     if (statements.empty() && parameterRows.empty()) return false;
+    return inTransaction([&](WriteSteps& steps) {
+        for (const std::string& sql : statements) steps.execute(sql);
+        if (!parameterRows.empty()) steps.executeRows(preparedSql, parameterRows);
+        return true;
+    });
+}
+
+bool SQLTools::inTransaction(const std::function<bool(WriteSteps&)>& work) {
     try {
         Call call(state_->database, state_->transaction, state_->statement);
-        for (const std::string& sql : statements) call.statement().Execute(sql);
-        if (!parameterRows.empty()) {
-            FBAL::IStatement& insert = call.statement();
-            insert.Prepare(preparedSql);
-            for (const TextList& row : parameterRows) {
-                // The statement keeps the values of the row before: a shorter row would
-                // silently take them over. The first row proves its size complete.
-                if (row.size() != parameterRows.front().size())
-                    throw FBAL::LogicException("SQLTools::executeBatch",
-                                               "Every row must give every parameter.");
-                for (size_t i = 0; i < row.size(); ++i) {
-                    if (row[i].empty())
-                        insert.SetNull(static_cast<int>(i) + 1);
-                    else
-                        insert.Set(static_cast<int>(i) + 1, row[i]);
-                }
-                insert.Execute();
-            }
-        }
+        Steps steps(call.statement());
+        if (!work(steps)) return false;
         call.commit();
         return true;
     } catch (const FBAL::Exception& error) {
         state_->log.write(kBatchFailureTitle, error.FullText());
+        return false;
+    } catch (const std::exception& error) {
+        state_->log.write(kBatchFailureTitle, error.what());
         return false;
     }
 }

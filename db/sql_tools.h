@@ -1,11 +1,27 @@
 #pragma once
 // The one database session: attaches qz.fdb of the program folder and speaks text.
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "db/text_types.h"
 
 class Log;
+
+// The steps of one write transaction whose later statements depend on what earlier ones
+// did (the rows a statement changed, a value read on the way).
+class WriteSteps {
+  public:
+    // Runs `sql`; answers the number of rows it inserted, updated or deleted.
+    virtual long long execute(const std::string& sql) = 0;
+    // The first column of the first row of `sql`, rendered as queryValue renders it.
+    virtual std::string value(const std::string& sql) = 0;
+    // `preparedSql` once per row of parameters (an empty text is NULL).
+    virtual void executeRows(const std::string& preparedSql, const ResultTable& rows) = 0;
+
+  protected:
+    ~WriteSteps() = default;
+};
 
 class SQLTools {
   public:
@@ -35,6 +51,9 @@ class SQLTools {
     // nothing to run.
     bool executeBatch(TextList statements, const std::string& preparedSql,
                       const ResultTable& parameterRows);
+    // Runs `work` in one write transaction, committed only when it answers true; false and
+    // rolled back when it answers false or a step fails (the failure is logged).
+    bool inTransaction(const std::function<bool(WriteSteps&)>& work);
     // Runs `sql` with one "?" parameter set to `text` as a BLOB, in its own transaction.
     bool executeWithBlob(const std::string& sql, const std::string& text);
 

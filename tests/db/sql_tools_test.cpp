@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <stdexcept>
 
 #include "db/fbal_exception.h"
 #include "db/gbk.h"
@@ -175,6 +177,50 @@ TEST_F(Session, PreparedBatchStoresEmptyAsNullAndIsAllOrNothing) {
         EXPECT_FALSE(session->executeBatch({}, insert, rows));
         EXPECT_EQ(lineCount(), 3);
     }
+}
+
+// Steps that depend on each other: the rows a statement changed, a value read between.
+TEST_F(Session, TransactionStepsCommitOnlyWhenTheWorkSaysSo) {
+    long long inserted = 0, deleted = -1;
+    std::string counted;
+    EXPECT_TRUE(session->inTransaction([&](WriteSteps& steps) {
+        inserted = steps.execute("insert into B_CYFKB (DM) select lb from B_LB6");
+        counted = steps.value("select count(*) from B_CYFKB");
+        deleted = steps.execute("delete from B_CYFKB where dm='none'");
+        return true;
+    }));
+    EXPECT_EQ(inserted, 13);
+    EXPECT_EQ(counted, "13");
+    EXPECT_EQ(deleted, 0);
+    EXPECT_EQ(lineCount(), 13);
+
+    struct Case {
+        const char* name;
+        std::function<bool(WriteSteps&)> work;
+    } cases[] = {
+        {"answers false",
+         [](WriteSteps& steps) {
+             steps.execute("delete from B_CYFKB");
+             return false;
+         }},
+        {"engine refuses",
+         [](WriteSteps& steps) {
+             steps.execute("delete from B_CYFKB");
+             steps.execute("insert into B_LB6 values ('01')");
+             return true;
+         }},
+        {"other failure",
+         [](WriteSteps& steps) {
+             steps.execute("delete from B_CYFKB");
+             throw std::out_of_range("no more keys");
+             return true;
+         }},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(session->inTransaction(c.work)) << c.name;
+        EXPECT_EQ(lineCount(), 13) << c.name;
+    }
+    EXPECT_NE(logText().find("no more keys"), std::string::npos);
 }
 
 TEST_F(Session, FailedCallsLeaveNoOpenTransaction) {
