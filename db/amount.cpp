@@ -55,6 +55,110 @@ std::string formatAmount(double value) {
     return text == "-0.00" ? "0" : text;
 }
 
+namespace {
+
+// Largest magnitude of a two-decimal numeric column, in hundredths (a 64-bit integer).
+constexpr ExactHundredths kColumnLimit = 9223372036854775807LL;
+
+// 10^exponent for 0 <= exponent <= 38.
+ExactHundredths powerOfTen(int exponent) {
+    ExactHundredths power = 1;
+    while (exponent-- > 0) power *= 10;
+    return power;
+}
+
+// numerator / denominator (denominator > 0), rounded half away from zero.
+ExactHundredths roundedQuotient(ExactHundredths numerator, ExactHundredths denominator) {
+    const ExactHundredths magnitude = numerator < 0 ? -numerator : numerator;
+    const ExactHundredths quotient = (magnitude + denominator / 2) / denominator;
+    return numerator < 0 ? -quotient : quotient;
+}
+
+// A decimal as digits and a power of ten: "-12.5e1" is -125 times 10^0.
+struct Decimal {
+    bool negative = false;
+    ExactHundredths digits = 0;
+    int significant = 0;  // digits without the leading zeros
+    int exponent = 0;
+};
+
+bool readExponent(const char*& p, const char* end, int& exponent) {
+    if (p == end || (*p != 'e' && *p != 'E')) return true;
+    ++p;
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    if (p == end) return false;
+    int value = 0;
+    for (; p < end; ++p) {
+        if (*p < '0' || *p > '9' || value > 1000) return false;
+        value = value * 10 + (*p - '0');
+    }
+    exponent += negative ? -value : value;
+    return true;
+}
+
+// Sign, digits with at most one point (a digit on either side), optional exponent.
+bool readDecimal(const std::string& text, Decimal& decimal) {
+    const char* p = text.data();
+    const char* end = p + text.size();
+    if (p < end && (*p == '+' || *p == '-')) decimal.negative = *p++ == '-';
+    bool point = false, anyDigit = false;
+    for (; p < end && *p != 'e' && *p != 'E'; ++p) {
+        if (*p == '.') {
+            if (point) return false;
+            point = true;
+            continue;
+        }
+        if (*p < '0' || *p > '9') return false;
+        anyDigit = true;
+        if (decimal.significant == 0 && *p == '0') {
+            if (point) --decimal.exponent;
+            continue;
+        }
+        if (++decimal.significant > 36) return false;
+        decimal.digits = decimal.digits * 10 + (*p - '0');
+        if (point) --decimal.exponent;
+    }
+    return anyDigit && readExponent(p, end, decimal.exponent);
+}
+
+}  // namespace
+
+bool storedHundredths(const std::string& text, ExactHundredths& value) {
+    value = 0;
+    Decimal decimal;
+    if (!readDecimal(withoutCommas(trimmed(text)), decimal)) return false;
+    const int shift = decimal.exponent + 2;  // to hundredths
+    ExactHundredths hundredths = 0;
+    if (decimal.digits == 0) {
+        hundredths = 0;
+    } else if (shift >= 0) {
+        if (decimal.significant + shift > 19) return false;
+        hundredths = decimal.digits * powerOfTen(shift);
+    } else if (-shift <= 38) {
+        hundredths = roundedQuotient(decimal.digits, powerOfTen(-shift));
+    }
+    if (hundredths > kColumnLimit) return false;
+    value = decimal.negative ? -hundredths : hundredths;
+    return true;
+}
+
+ExactHundredths discountedHundredths(ExactHundredths amount, ExactHundredths percent) {
+    return roundedQuotient(amount * (10000 - percent), 10000);
+}
+
+std::string hundredthsText(ExactHundredths value) {
+    if (value == 0) return "0";
+    ExactHundredths magnitude = value < 0 ? -value : value;
+    std::string digits;
+    while (magnitude > 0 || digits.size() < 3) {
+        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(magnitude % 10)));
+        magnitude /= 10;
+    }
+    digits.insert(digits.size() - 2, 1, '.');
+    return value < 0 ? "-" + digits : digits;
+}
+
 std::string groupThousands(const std::string& text) {
     if (text.size() <= 6) return text;
     auto point = text.find('.');
