@@ -4,8 +4,7 @@
 #include <string>
 
 #include "db/amount.h"
-#include "db/data_dictionary.h"
-#include "db/md5.h"
+#include "db/line_key.h"
 #include "db/sql_quote.h"
 #include "db/sql_tools.h"
 #include "ledger/period_lock.h"
@@ -14,7 +13,8 @@
 namespace {
 
 // Every classification column: lines that differ in any of them are carried apart.
-const char kGrouping[] = "LB5,LB7,KM1,KM2,DW1,DW2,LB8,LB9,LB1,LB2,LB3,LB4";
+const char* const kGrouping[] = {"LB7", "KM1", "KM2", "DW1", "DW2", "LB8",
+                                 "LB9", "LB1", "LB2", "LB3", "LB4"};
 
 // The year before `year`; a text that is no number gives -1, which has no lines.
 std::string previousYear(const std::string& year) {
@@ -26,42 +26,44 @@ std::string previousYear(const std::string& year) {
     return text;
 }
 
+// One opening line of `year` per group of the previous year whose balance is not zero:
+// the classification of the group, its sums of HTJE and JSJE, and its closing balance as
+// both XZYFK and QMYE. An empty classification text is carried as none (NULL), as every
+// writer of lines stores it. Each line draws its key from the sequence.
+std::string carriedLinesInsert(const std::string& year, const std::string& previous) {
+    std::string columns, carried, grouped, grouping;
+    for (const char* column : kGrouping) {
+        const std::string name = column;
+        columns += "," + name;
+        carried += ",g." + name;
+        grouped += ",iif(char_length(" + name + ")=0,null," + name + ") " + name;
+        grouping += "," + name;
+    }
+    return "insert into B_CYFKB (DM,LB5,LB6" + columns + ",HTJE,JSJE,XZYFK,QMYE) select " +
+           nextLineKeySql() + "," + sqlQuote(year) + ",'00'" + carried +
+           ",g.HTJE,g.JSJE,g.QMYE,g.QMYE from (select " + grouped.substr(1) +
+           ",coalesce(sum(htje),0) HTJE,coalesce(sum(jsje),0) JSJE,sum(qmye) QMYE"
+           " from B_CYFKB where LB5=" +
+           sqlQuote(previous) + " group by LB5" + grouping + " having sum(qmye)<>0) g";
+}
+
 }  // namespace
 
+// The whole carry-forward is one transaction in the engine: the lock check, the removal of
+// the open opening lines of the new year and the grouped insert of the new ones.
 bool QzFk::kn(const FieldMap& fields) {
     const std::string year = fieldOf(fields, "LB5");
-    // An audited opening line of the new year forbids replacing its opening lines.
-    if (isOpeningPeriodLocked(session_, year)) return false;
-
-    const std::string grouping = kGrouping;
-    const ResultTable table = session_.queryTable(
-        "select " + grouping + ",sum(htje),sum(jsje),sum(qmye) from b_cyfkb where LB5=" +
-            sqlQuote(previousYear(year)) + " group by " + grouping,
-        grouping + ",HTJE,JSJE,QMYE");
-
-    TextList statements;
-    if (table.size() > 1)
-        statements.push_back("delete from B_CYFKB where lb5=" + sqlQuote(year) +
-                             " and lb6='00' and coalesce(sh,'?')='?'");
-    // One prepared INSERT for every line: the same values the generic insert would paste.
-    const PreparedInsert insert = preparedInsert(fieldTypes(session_, "B_CYFKB"), "B_CYFKB");
-    ResultTable parameters;
-    const TextList& header = table.empty() ? TextList() : table[0];
-    for (size_t i = 1; i < table.size(); ++i) {
-        const TextList& row = table[i];
-        std::string keyText;
-        FieldMap line;
-        for (size_t column = 0; column < row.size() && column < header.size(); ++column) {
-            keyText += row[column];
-            line[header[column]] = row[column];
-        }
-        const std::string balance = fieldOf(line, "QMYE");
-        if (parseAmount(balance) == 0) continue;  // a group that closed at zero is not carried
-        line["LB5"] = year;
-        line["LB6"] = "00";
-        line["XZYFK"] = balance;
-        line["DM"] = ledgerLineKey(keyText);
-        parameters.push_back(insertParameters(insert, line));
-    }
-    return session_.executeBatch(std::move(statements), insert.sql, parameters);
+    const std::string previous = previousYear(year);
+    return session_.inTransaction([&](WriteSteps& steps) {
+        // An audited opening line of the new year forbids replacing its opening lines.
+        if (isOpeningPeriodLocked(steps, year)) return false;
+        // A previous year without lines changes nothing.
+        if (steps.value("select iif(exists(select 1 from B_CYFKB where LB5=" + sqlQuote(previous) +
+                        "),1,0) from rdb$database") != "1")
+            return false;
+        steps.execute("delete from B_CYFKB where lb5=" + sqlQuote(year) +
+                      " and lb6='00' and coalesce(sh,'?')='?'");
+        steps.execute(carriedLinesInsert(year, previous));
+        return true;
+    });
 }

@@ -6,13 +6,16 @@
 
 namespace {
 
-// The greatest SH of the lines matching `condition` is "是" exactly when some line holds
-// "是" and none holds a greater text. Asked that way the engine stops at the first
-// audited line instead of reading every line of the period.
-bool greatestMarkIsAudited(SQLTools& session, const std::string& condition) {
-    const std::string lines = "select 1 from B_CYFKB where " + condition;
-    return session.queryValue("select iif(exists(" + lines + " and sh='是') and not exists(" +
-                              lines + " and sh>'是'),'是','') from rdb$database") == "是";
+// The greatest SH of the lines selected by `lines` ("select 1 from B_CYFKB p where ...") is
+// "是" exactly when some line holds "是" and none holds a greater text. Asked that way the
+// engine stops at the first audited line instead of reading every line of the period.
+std::string auditedExpression(const std::string& lines) {
+    return "exists(" + lines + " and p.sh='是') and not exists(" + lines + " and p.sh>'是')";
+}
+
+std::string auditedQuery(const std::string& condition) {
+    return "select iif(" + auditedExpression("select 1 from B_CYFKB p where " + condition) +
+           ",'是','') from rdb$database";
 }
 
 }  // namespace
@@ -25,19 +28,41 @@ std::string periodCondition(const std::string& year, const std::string& month,
 
 bool isPeriodLocked(SQLTools& session, const std::string& year, const std::string& month,
                     const std::string& book, const std::string& side) {
-    return greatestMarkIsAudited(session, periodCondition(year, month, book, side));
+    return session.queryValue(auditedQuery(periodCondition(year, month, book, side))) == "是";
 }
 
-bool isOpeningPeriodLocked(SQLTools& session, const std::string& year) {
-    return greatestMarkIsAudited(session, "lb5=" + sqlQuote(year) + " and lb6='00'");
+bool isPeriodLocked(WriteSteps& steps, const std::string& year, const std::string& month,
+                    const std::string& book, const std::string& side) {
+    return steps.value(auditedQuery(periodCondition(year, month, book, side))) == "是";
 }
+
+bool isOpeningPeriodLocked(WriteSteps& steps, const std::string& year) {
+    return steps.value(auditedQuery("lb5=" + sqlQuote(year) + " and lb6='00'")) == "是";
+}
+
+std::string writableLineCondition(const std::string& line) {
+    const std::string samePeriod = "select 1 from B_CYFKB p where p.lb5=" + line +
+                                   ".lb5 and p.lb6=" + line + ".lb6 and p.lb7=" + line +
+                                   ".lb7 and p.km1=" + line + ".km1";
+    return "coalesce(" + line + ".sh,'?')='?' and not (" + auditedExpression(samePeriod) + ")";
+}
+
+namespace {
+
+// The value the engine stores for an entered amount; a text it cannot store counts as 0.
+ExactHundredths storedAmount(const FieldMap& fields, const std::string& name) {
+    ExactHundredths value = 0;
+    storedHundredths(fieldOf(fields, name), value);
+    return value;
+}
+
+}  // namespace
 
 void deriveBalances(FieldMap& fields) {
-    const double balance = parseAmount(fieldOf(fields, "SNYE")) +
-                           parseAmount(fieldOf(fields, "XZYFK")) -
-                           parseAmount(fieldOf(fields, "XZFK"));
-    fields["QMYE"] = formatAmount(balance);
-    const double paid = parseAmount(fieldOf(fields, "XZFK"));
-    const double discount = parseAmount(fieldOf(fields, "FKZL"));
-    fields["SFJE"] = formatAmount(discount == 0 ? paid : paid * (1 - discount / 100));
+    const ExactHundredths paid = storedAmount(fields, "XZFK");
+    const ExactHundredths balance =
+        storedAmount(fields, "SNYE") + storedAmount(fields, "XZYFK") - paid;
+    fields["QMYE"] = hundredthsText(balance);
+    const ExactHundredths discount = storedAmount(fields, "FKZL");
+    fields["SFJE"] = hundredthsText(discount == 0 ? paid : discountedHundredths(paid, discount));
 }

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "db/md5.h"
+#include "db/line_key.h"
 #include "tests/ledger/ledger_fixture.h"
 
 using ledger_test::entryPage;
@@ -37,10 +37,8 @@ TEST_F(CarryForwardTest, OneOpeningLinePerGroup) {
     EXPECT_EQ(stored("KM2", opening_), "工程款");
     EXPECT_EQ(stored("FKRQ", opening_), "NULL");
     EXPECT_EQ(stored("SH", opening_), "NULL");
-    // The key comes from the grouped row of the previous year, values in header order.
-    const std::string keyText = std::string("2014") + "默认账套" + "应付" + "工程款" + "总部" +
-                                "财务部" + "甲方" + "0.000000" + "0.000000" + "250.000000";
-    EXPECT_EQ(stored("DM", opening_), ledgerLineKey(keyText));
+    // The key is the next of the sequence, after the three lines of 2014.
+    EXPECT_EQ(stored("DM", opening_), lineKeyOf(4));
     // The previous year is untouched; the new opening period counts in the running sums.
     EXPECT_EQ(count("lb5='2014'"), 3);
     EXPECT_EQ(bean_.getSum(entryPage({{"LB5", "2015"}, {"LB6", "01"}})),
@@ -61,6 +59,8 @@ TEST_F(CarryForwardTest, GroupsByEveryClassificationAndSkipsZeroBalances) {
     EXPECT_EQ(stored("QMYE", opening_ + " and lb9='丙方' and lb1='类二'"), "20.00");
     EXPECT_EQ(stored("XZYFK", opening_ + " and lb9='O''Brien' and km1='应收'"), "5.00");
     EXPECT_EQ(count("lb5='2015' and lb6='00' and lb7='Bob''s'"), 1);
+    // Each opening line has a key of its own, none of an earlier line.
+    EXPECT_EQ(session_->queryValue("select count(distinct dm) from B_CYFKB"), "12");
 }
 
 TEST_F(CarryForwardTest, RunningAgainReplacesOpenOpeningLines) {
@@ -68,11 +68,13 @@ TEST_F(CarryForwardTest, RunningAgainReplacesOpenOpeningLines) {
     // An opening line typed by hand in 2015, on another side: replaced as well.
     addLine({{"LB5", "2015"}, {"LB6", "00"}, {"KM1", "应收"}, {"SNYE", "9"}});
     ASSERT_TRUE(bean_.kn(newYear_));
-    const std::string key = stored("DM", opening_);
     EXPECT_EQ(count(opening_), 1);
+    EXPECT_EQ(stored("DM", opening_), lineKeyOf(5));
+    // The same opening line again, under a new key.
     ASSERT_TRUE(bean_.kn(newYear_));
     EXPECT_EQ(count(opening_), 1);
-    EXPECT_EQ(stored("DM", opening_), key);
+    EXPECT_EQ(stored("DM", opening_), lineKeyOf(6));
+    EXPECT_EQ(stored("QMYE", opening_), "250.00");
 
     // When every group closed at zero, the old opening lines go and none is written.
     addLine({{"LB6", "08"}, {"XZFK", "250"}});
