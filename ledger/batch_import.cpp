@@ -2,12 +2,13 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "beans/xml_tree.h"
 #include "db/amount.h"
 #include "db/data_dictionary.h"
 #include "db/html_escape.h"
-#include "db/md5.h"
+#include "db/line_key.h"
 #include "db/sql_quote.h"
 #include "db/sql_tools.h"
 #include "ledger/period_lock.h"
@@ -70,6 +71,24 @@ class ParentCache {
     XmlTree& tree_;
     std::unordered_map<std::string, std::string> cache_;
 };
+
+// Every line in one transaction, each under a key of its own from one block of the sequence,
+// through one prepared INSERT; false when there is none or the engine refuses one.
+bool storeLines(SQLTools& session, std::vector<FieldMap>& lines) {
+    if (lines.empty()) return false;
+    const PreparedInsert insert = preparedInsert(fieldTypes(session, "B_CYFKB"), "B_CYFKB");
+    return session.inTransaction([&](WriteSteps& steps) {
+        const TextList keys = reserveLineKeys(steps, lines.size());
+        ResultTable parameters;
+        parameters.reserve(lines.size());
+        for (size_t i = 0; i < lines.size(); ++i) {
+            lines[i]["DM"] = keys[i];
+            parameters.push_back(insertParameters(insert, lines[i]));
+        }
+        steps.executeRows(insert.sql, parameters);
+        return true;
+    });
+}
 
 void addMessage(std::string& html, const std::string& text) {
     html += "<tr><td HEIGHT=25>" + text + "</td></tr>";
@@ -150,27 +169,19 @@ std::string QzFk::insertPL(const FieldMap& fields) {
     if (!valid) return html;
 
     const TextList names = splitText(kColumns, ',');
-    // One prepared INSERT for every line: the same values the generic insert would paste.
-    const PreparedInsert insert = preparedInsert(fieldTypes(session_, "B_CYFKB"), "B_CYFKB");
-    ResultTable parameters;
-    parameters.reserve(rows.size());
+    std::vector<FieldMap> lines;
+    lines.reserve(rows.size());
     for (size_t index = 1; index < rows.size(); ++index) {
         const TextList& row = rows[index];
         FieldMap line;
-        std::string keyText;
-        for (size_t i = 0; i < kColumnCount; ++i) {
-            line[names[i]] = row[i];
-            keyText += row[i];
-        }
-        line["DM"] = ledgerLineKey(keyText);
+        for (size_t i = 0; i < kColumnCount; ++i) line[names[i]] = row[i];
         line["KM1"] = sides.parentOf(line["KM2"]);
         line["DW1"] = line["DW2"].empty() ? std::string() : unitParents.parentOf(line["DW2"]);
         deriveBalances(line);  // SNYE stays for every month
-        parameters.push_back(insertParameters(insert, line));
+        lines.push_back(std::move(line));
     }
-    addMessage(html, session_.executeBatch({}, insert.sql, parameters)
-                         ? "数据增加成功!"
-                         : "<font color=red>数据增加失败!!!</font>");
+    addMessage(html, storeLines(session_, lines) ? "数据增加成功!"
+                                                 : "<font color=red>数据增加失败!!!</font>");
     return html;
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "db/gbk.h"
-#include "db/md5.h"
+#include "db/line_key.h"
 #include "db/sql_tools.h"
 #include "ledger/qzfk.h"
 #include "tests/support/temp_program_folder.h"
@@ -29,14 +29,6 @@ std::string row(const std::string& text) {
 // A fixture's path as the import page posts it (GBK).
 std::string fixture(const std::string& name) {
     return utf8ToGbk((fs::path(__FILE__).parent_path().parent_path() / "fixtures" / name).string());
-}
-
-// The 21 cells of a fixture line of ledger_good (see tests/fixtures/README.md).
-std::string keyText(const std::string& month, const std::string& account, const std::string& payee,
-                    const std::string& snye, const std::string& xzyfk, const std::string& xzfk,
-                    const std::string& fkzl, const std::string& remark) {
-    return "2014" + month + "默认账套" + account + payee + "项目甲财务部一类二类三类四类1000" +
-           "1000.5" + snye + xzyfk + xzfk + "0" + fkzl + "0" + "2014-03-07T00:00:00.000" + remark;
 }
 
 class BatchImport : public testing::Test {
@@ -91,17 +83,13 @@ TEST_P(GoodWorkbook, StoresEveryKeptRowWithDerivedFields) {
     EXPECT_EQ(value("select count(*) from B_CYFKB where LB6='04' and LB8 is null"), "1");
 
     // Month 03 keeps SNYE; QMYE = 100 + 500 - 200; SFJE = 200 less 5 %.
-    const std::string first =
-        ledgerLineKey(keyText("03", "工程款", "甲公司", "100", "500", "200", "5", "备注"));
-    EXPECT_EQ(value("select count(*) from B_CYFKB where DM='" + first +
-                    "' and KM1='应付' and KM2='工程款' and DW1='总部' and DW2='财务部'"
+    EXPECT_EQ(value("select count(*) from B_CYFKB where LB6='03' and LB9='甲公司'"
+                    " and KM1='应付' and KM2='工程款' and DW1='总部' and DW2='财务部'"
                     " and SNYE=100 and QMYE=400 and SFJE=190 and HTJE=1000 and JSJE=1000.5"
                     " and FKRQ='2014-03-07' and BZ='备注' and LB1='一类' and SH is null"),
               "1");
-    // Blanks around the payee are trimmed before the checks and the key.
-    const std::string second =
-        ledgerLineKey(keyText("05", "材料款", "乙公司", "0", "500", "200", "0", "第二笔"));
-    EXPECT_EQ(value("select LB9 from B_CYFKB where DM='" + second + "'"), "乙公司");
+    // Blanks around the payee are trimmed before the checks.
+    EXPECT_EQ(value("select LB9 from B_CYFKB where LB6='05' and BZ='第二笔'"), "乙公司");
     // The receivables side comes from the account tree.
     EXPECT_EQ(value("select count(*) from B_CYFKB where KM1='应收' and KM2='销售款'"
                     " and QMYE=799.9 and SFJE=0.1"),
@@ -109,6 +97,31 @@ TEST_P(GoodWorkbook, StoresEveryKeptRowWithDerivedFields) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, GoodWorkbook, testing::Values("xls", "xlsx"));
+
+// The balance and the settled amount agree with the amounts as the engine stores them.
+TEST_F(BatchImport, DerivedAmountsFollowTheStoredAmounts) {
+    struct Case {
+        const char *remark, *snye, *xzyfk, *xzfk, *fkzl, *qmye, *sfje;
+    } cases[] = {
+        {"a", "", "1.005", "", "", "1.01", "0.00"},
+        {"b", "0.125", "2.675", "1.005", "", "1.80", "1.01"},
+        {"c", "", "", "10.05", "50", "-10.05", "5.03"},
+    };
+    const TextList captions(21, "列");
+    ResultTable rows = {captions};
+    for (const Case& c : cases)
+        rows.push_back({"2014",  "03",   "默认账套", "工程款", "甲公司", "", "",
+                        "",      "",     "",         "",       "",       "", c.snye,
+                        c.xzyfk, c.xzfk, "",         c.fkzl,   "",       "", c.remark});
+    EXPECT_EQ(import(xmlWorkbook("amounts.xml", rows)), kHead + kSuccess);
+    for (const Case& c : cases) {
+        const std::string line = " from B_CYFKB where BZ='" + std::string(c.remark) + "'";
+        EXPECT_EQ(value("select cast(QMYE as varchar(30))" + line), c.qmye) << c.remark;
+        EXPECT_EQ(value("select cast(SFJE as varchar(30))" + line), c.sfje) << c.remark;
+        const std::string balance = "coalesce(SNYE,0)+coalesce(XZYFK,0)-coalesce(XZFK,0)";
+        EXPECT_EQ(value("select iif(QMYE=" + balance + ",1,0)" + line), "1") << c.remark;
+    }
+}
 
 TEST_F(BatchImport, InvalidRowsAreAllReportedAndNothingIsStored) {
     ASSERT_TRUE(session_->executeSql("insert into B_LB1 values ('一类')"));
@@ -131,14 +144,14 @@ TEST_F(BatchImport, AmountWithThousandsSeparatorFailsTheWholeImport) {
     EXPECT_EQ(value("select count(*) from B_CYFKB"), "0");
 }
 
-TEST_F(BatchImport, IdenticalRowsGetTheSameKey) {
+// Two identical rows are two lines, each with a key of its own from the sequence.
+TEST_F(BatchImport, IdenticalRowsGetKeysOfTheirOwn) {
     EXPECT_EQ(import(fixture("ledger_twins.xls")), kHead + kSuccess);
     EXPECT_EQ(value("select count(*) from B_CYFKB"), "2");
-    EXPECT_EQ(
-        value("select count(distinct DM) from B_CYFKB where DM='" +
-              ledgerLineKey(keyText("06", "设备款", "乙公司", "0", "500", "200", "0", "备注")) +
-              "'"),
-        "1");
+    EXPECT_EQ(value("select list(DM, ' ') from (select DM from B_CYFKB order by DM)"),
+              lineKeyOf(1) + " " + lineKeyOf(2));
+    EXPECT_EQ(import(fixture("ledger_twins.xls")), kHead + kSuccess);
+    EXPECT_EQ(value("select count(distinct DM) from B_CYFKB"), "4");
 }
 
 TEST_F(BatchImport, RefusedFilesImportNothing) {
