@@ -217,7 +217,11 @@ bool BeanDispatcher::userBeans(PageDocument& document, const std::string& page,
         }
         if (method == "del") {
             readPage(page);
-            return ledger.del(fieldMap_);
+            // Why a line was not deleted, for the page's failure message; empty on success.
+            std::string refusal;
+            const bool deleted = ledger.del(fieldMap_, refusal);
+            document.setInputValue(page, "message", refusal);
+            return deleted;
         }
         if (method == "mx") {
             readPage(page);

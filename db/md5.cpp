@@ -82,10 +82,6 @@ std::string md5Hex(const std::string& bytes) {
     return hex;
 }
 
-std::string ledgerLineKey(const std::string& keyText) {
-    return "DM-" + md5Hex(keyText).substr(8, 16);
-}
-
 std::string treeNodeKey(const std::string& pathText, int level) {
     std::string digits = md5Hex(pathText).substr(8, 16);
     for (char& c : digits)

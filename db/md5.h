@@ -3,8 +3,6 @@
 
 // MD5 digest (RFC 1321) of the bytes, as 32 lower-case hexadecimal digits.
 std::string md5Hex(const std::string& bytes);
-// "DM-" + the 16 digits from position 8 of the digest: the key of a ledger line.
-std::string ledgerLineKey(const std::string& keyText);
-// "DM" + level + the same 16 digits upper-cased, of the path text "1.应付|2.工程款|":
-// the key of a tree node.
+// "DM" + level + the 16 digits from position 8 of the digest, upper-cased, of the path
+// text "1.应付|2.工程款|": the key of a tree node.
 std::string treeNodeKey(const std::string& pathText, int level);

@@ -1,14 +1,7 @@
 #include "ledger/ledger_common.h"
 
 #include "beans/xml_tree.h"
-#include "db/md5.h"
 #include "ledger/period_lock.h"
-
-std::string enteredLineKey(const FieldMap& fields) {
-    std::string keyText;
-    for (const auto& entry : fields) keyText += entry.second;  // the map is ordered bytewise
-    return ledgerLineKey(keyText);
-}
 
 void deriveEntryFields(SQLTools& session, FieldMap& fields) {
     XmlTree units(session, "dw");

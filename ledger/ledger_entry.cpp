@@ -2,62 +2,93 @@
 #include <string>
 
 #include "db/data_dictionary.h"
+#include "db/line_key.h"
 #include "db/sql_quote.h"
 #include "db/sql_tools.h"
 #include "ledger/ledger_common.h"
+#include "ledger/line_record.h"
 #include "ledger/period_lock.h"
 #include "ledger/qzfk.h"
 
 namespace {
 
-bool periodLocked(SQLTools& session, const FieldMap& fields) {
-    return isPeriodLocked(session, fieldOf(fields, "LB5"), fieldOf(fields, "LB6"),
+bool periodLocked(WriteSteps& steps, const FieldMap& fields) {
+    return isPeriodLocked(steps, fieldOf(fields, "LB5"), fieldOf(fields, "LB6"),
                           fieldOf(fields, "LB7"), fieldOf(fields, "KM1"));
 }
 
 // The audit mark is set only by the lock routes, never from a page.
-std::string lineInsert(SQLTools& session, FieldMap fields) {
+std::string lineInsert(const NameMap& types, FieldMap fields) {
     fields.erase("SH");
-    return insertSql(session, "B_CYFKB", fields);
+    return insertSql(types, "B_CYFKB", fields);
 }
 
-// Deletes the line with this key unless it is audited.
-std::string openLineDelete(const std::string& key) {
-    return "delete from B_CYFKB where dm=" + sqlQuote(key) + " and coalesce(sh,'?')='?'";
+// The line a key names. Older keys were not unique: among lines sharing one, it is the
+// first the engine stored, which is also the line whose detail `search` shows.
+std::string keyedLine(const std::string& key) {
+    return "rdb$db_key=(select first 1 k.rdb$db_key from B_CYFKB k where k.dm=" + sqlQuote(key) +
+           " order by k.rdb$db_key)";
 }
+
+// Deletes the line a key names unless it or its booking period is audited.
+std::string writableLineDelete(const std::string& key) {
+    return "delete from B_CYFKB d where d." + keyedLine(key) + " and " + writableLineCondition("d");
+}
+
+const char kAuditedLine[] = "这条记录所在月份的数据已经审核，不能删除。";
+const char kMissingLine[] = "这条记录已经不存在，请重新查找。";
+const char kRefusedDelete[] = "数据库未能删除这条记录。";
 
 }  // namespace
 
 bool QzFk::add(FieldMap fields, std::string& newKey) {
     newKey.clear();
-    if (periodLocked(session_, fields)) return false;
-    const std::string key = enteredLineKey(fields);
-    fields["DM"] = key;
     deriveEntryFields(session_, fields);
+    const NameMap types = fieldTypes(session_, "B_CYFKB");
+    std::string key;
+    const bool stored = session_.inTransaction([&](WriteSteps& steps) {
+        if (periodLocked(steps, fields)) return false;
+        key = reserveLineKeys(steps, 1).front();
+        fields["DM"] = key;
+        return steps.execute(lineInsert(types, fields)) == 1;
+    });
     // The page appends the key to its list only on success: a refused line hands back none.
-    if (!session_.executeSql(lineInsert(session_, fields))) return false;
-    newKey = key;
-    return true;
+    if (stored) newKey = key;
+    return stored;
 }
 
+// The line keeps its key. Nothing is written unless the line the key names was deleted:
+// an audited line, or one in an audited period, is never copied elsewhere, and a key that
+// names no line adds none.
 bool QzFk::update(FieldMap fields) {
-    if (periodLocked(session_, fields)) return false;
-    deriveEntryFields(session_, fields);
-    TextList statements;
     const std::string key = fieldOf(fields, "DM");
-    if (!key.empty()) statements.push_back(openLineDelete(key));
-    statements.push_back(lineInsert(session_, fields));
-    return session_.executeBatch(std::move(statements));
+    if (key.empty()) return false;
+    deriveEntryFields(session_, fields);
+    const std::string insert = lineInsert(fieldTypes(session_, "B_CYFKB"), fields);
+    return session_.inTransaction([&](WriteSteps& steps) {
+        if (periodLocked(steps, fields)) return false;
+        return steps.execute(writableLineDelete(key)) == 1 && steps.execute(insert) == 1;
+    });
 }
 
-bool QzFk::del(const FieldMap& fields) {
-    return session_.executeSql(openLineDelete(fieldOf(fields, "LIST")));
+bool QzFk::del(const FieldMap& fields, std::string& refusal) {
+    const std::string key = fieldOf(fields, "LIST");
+    refusal = kRefusedDelete;
+    const bool deleted = session_.inTransaction([&](WriteSteps& steps) {
+        if (steps.execute(writableLineDelete(key)) == 1) return true;
+        const bool present =
+            steps.value("select count(*) from B_CYFKB where dm=" + sqlQuote(key)) != "0";
+        refusal = present ? kAuditedLine : kMissingLine;
+        return false;
+    });
+    if (deleted) refusal.clear();
+    return deleted;
 }
 
 std::string QzFk::search(const FieldMap& fields) {
-    return session_.queryRowText(
+    const ResultTable table = session_.queryTable(
         "select lb5,lb6,lb7,km2,lb9,lb8,dw2,lb1,lb2,lb3,lb4,HTJE,JSJE,XZYFK,XZFK,FKRQ,FKZL,BZ,DM "
         "from B_CYFKB where dm=" +
-            sqlQuote(fieldOf(fields, "LIST")),
-        ",FKRQ,LB5,LB6,");
+        sqlQuote(fieldOf(fields, "LIST")) + " order by rdb$db_key rows 1");
+    return lineRecord(table);
 }

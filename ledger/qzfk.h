@@ -11,10 +11,11 @@ class QzFk {
     QzFk(SQLTools& session, std::string programFolder)
         : session_(session), programFolder_(std::move(programFolder)) {}
 
-    // Entry (qz_input.htm). add leaves the new key in newKey (empty when refused).
+    // Entry (qz_input.htm). add leaves the new key in newKey (empty when refused); del
+    // answers true only when it deleted the line, else leaves in `refusal` why not.
     bool add(FieldMap fields, std::string& newKey);
     bool update(FieldMap fields);
-    bool del(const FieldMap& fields);
+    bool del(const FieldMap& fields, std::string& refusal);
     std::string search(const FieldMap& fields);
     // List HTML (unwrapped) and the five running sums.
     std::string getList(const FieldMap& fields);

@@ -76,10 +76,6 @@ TEST(Md5, Rfc1321TestSuite) {
     for (const auto& c : cases) EXPECT_EQ(md5Hex(c.in), c.digest) << c.in;
 }
 
-TEST(Md5, LedgerKeyTakesSixteenDigitsFromTheNinth) {
-    EXPECT_EQ(ledgerLineKey("abc"), "DM-3cd24fb0d6963f7d");
-}
-
 TEST(SqlQuote, QuotesAndNumbers) {
     EXPECT_EQ(sqlQuote("O'Brien"), "'O''Brien'");
     EXPECT_EQ(sqlQuote(""), "''");

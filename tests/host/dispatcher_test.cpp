@@ -273,6 +273,82 @@ TEST_F(Dispatcher, OpeningThatCannotStartTellsThePage) {
     EXPECT_EQ(writes[0]["id"], "openMsg");
 }
 
+// The entry page's form holding `fields`.
+json entryPage(const FieldMap& fields) {
+    json form = json::array();
+    for (const auto& [name, value] : fields) form.push_back(field(name.c_str(), value.c_str()));
+    return frameset(contentPage("qz_input.htm", form));
+}
+
+FieldMap entryLine(const FieldMap& changes) {
+    FieldMap fields = {{"LB5", "2014"}, {"LB6", "03"},  {"LB7", "默认账套"}, {"KM1", "应付"},
+                       {"LB9", "甲方"}, {"XZYFK", "5"}, {"DM", ""},          {"LIST", ""}};
+    for (const auto& [name, value] : changes) fields[name] = value;
+    return fields;
+}
+
+// What an entry route wrote into the page field `id` (GBK), or "none".
+std::string written(const json& writes, const std::string& id) {
+    for (const json& write : writes)
+        if (write["id"] == id) return utf8ToGbk(write["value"].get<std::string>());
+    return "none";
+}
+
+// A line of an audited month is neither moved by update nor deleted, and the page is
+// told why the delete did not happen.
+TEST_F(Dispatcher, EntryRoutesOnALineOfAnAuditedMonth) {
+    json writes;
+    ASSERT_TRUE(call(entryPage(entryLine({})), "qz_input.htm", "QzFk", "add", "", &writes));
+    const std::string key = written(writes, "DM");
+    ASSERT_TRUE(call(entryPage(entryLine({})), "qz_lock.htm", "QzFk", "sh", ""));
+    const std::string lines = "select count(*) from B_CYFKB";
+
+    EXPECT_FALSE(call(entryPage(entryLine({{"DM", key}, {"LB6", "04"}, {"XZYFK", "9"}})),
+                      "qz_input.htm", "QzFk", "update", ""));
+    EXPECT_EQ(session_->queryValue(lines), "1");
+    EXPECT_EQ(session_->queryValue("select lb6 from B_CYFKB where dm='" + key + "'"), "03");
+
+    struct Case {
+        std::string key;
+        bool deleted;
+        std::string message;
+        const char* linesLeft;
+    } cases[] = {
+        {key, false, "这条记录所在月份的数据已经审核，不能删除。", "1"},
+        {"DM-n000000000000099", false, "这条记录已经不存在，请重新查找。", "1"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(call(entryPage(entryLine({{"LIST", c.key}})), "qz_input.htm", "QzFk", "del", "",
+                       &writes),
+                  c.deleted)
+            << c.key;
+        EXPECT_EQ(written(writes, "message"), c.message) << c.key;
+        EXPECT_EQ(session_->queryValue(lines), c.linesLeft) << c.key;
+    }
+    ASSERT_TRUE(call(entryPage(entryLine({})), "qz_lock.htm", "QzFk", "resh", ""));
+    EXPECT_TRUE(
+        call(entryPage(entryLine({{"LIST", key}})), "qz_input.htm", "QzFk", "del", "", &writes));
+    EXPECT_EQ(written(writes, "message"), "");
+    EXPECT_EQ(session_->queryValue(lines), "0");
+}
+
+// What search leaves in the page is what was stored: texts as typed, separators carried.
+TEST_F(Dispatcher, SearchWritesTheLineAsStored) {
+    json writes;
+    ASSERT_TRUE(call(entryPage(entryLine({{"LB9", "123"},
+                                          {"LB8", "2014-05"},
+                                          {"LB1", "1,000"},
+                                          {"XZYFK", "1.005"},
+                                          {"FKRQ", "2014-11-05"},
+                                          {"BZ", "a|b"}})),
+                     "qz_input.htm", "QzFk", "add", "", &writes));
+    const std::string key = written(writes, "DM");
+    EXPECT_FALSE(
+        call(entryPage(entryLine({{"LIST", key}})), "qz_input.htm", "QzFk", "search", "", &writes));
+    EXPECT_EQ(written(writes, "message"),
+              "2014|03|默认账套||123|2014-05||1,000||||||1.01||2014-11-5||a%7Cb|" + key);
+}
+
 TEST_F(Dispatcher, FormCaptureFindsTheFirstTitlePairAnywhere) {
     json view = frameset(contentPage("qz_sum.htm", json::array({field("LB5", "2014")})));
     ViewDocument document(view);
