@@ -54,7 +54,7 @@ test('a payables line is added, listed, loaded, changed, detailed and deleted', 
   await mid.click('input[name=btnAdd]');
   assert.deepEqual(await s.takeAlert(mid), { kind: 'msg', text: '增加成功，请点击[下一条]录入新数据。' });
   const dm = await mid.inputValue('input[name=DM]');
-  assert.match(dm, /^DM-[0-9a-f]{16}$/);
+  assert.match(dm, /^DM-n\d{15}$/);
   assert.deepEqual((await listTexts(mid)).pop(), [dm, `2026, 03, ${book}, 工程款, ${PAYEE}, 0, 0, 0, 1000, 300, `]);
 
   // Cleared for the next line, then found again through the list.
@@ -117,6 +117,79 @@ test('a payables line is added, listed, loaded, changed, detailed and deleted', 
   await mid.fill('input[name=LB9]', PAYEE);
   await mid.click('input[name=btnFind]');
   assert.deepEqual(await listTexts(mid), [['', '']]);
+});
+
+// Finds the payee's lines of a month and loads the one with key `dm`.
+async function loadLine(mid, month, dm) {
+  await mid.selectOption('select[name=LB6]', month);
+  await mid.fill('input[name=LB9]', PAYEE);
+  await mid.click('input[name=btnFind]');
+  await mid.click(`select[name=LIST] option[value="${dm}"]`);
+}
+
+test('a line of an audited month is neither moved by 修改 nor deleted, and the page says why', async () => {
+  let { mid, book } = await payablesPage();
+  await mid.selectOption('select[name=LB6]', '05');
+  await mid.fill('input[name=XZYFK]', '250');
+  await mid.click('input[name=btnAdd]');
+  assert.deepEqual(await s.takeAlert(mid), { kind: 'msg', text: '增加成功，请点击[下一条]录入新数据。' });
+  const dm = await mid.inputValue('input[name=DM]');
+
+  const lock = await s.openMenu(page, '数据审核退审');
+  await lock.selectOption('select[name=LB5]', '2026');
+  await lock.selectOption('select[name=LB6]', '05');
+  await lock.selectOption('select[name=LB7]', book);
+  await lock.selectOption('select[name=KM1]', '应付');
+  await lock.click('input[name=btnSh]');
+  assert.deepEqual(await s.takeAlert(lock), { kind: 'msg', text: '审核数据成功。' });
+
+  ({ mid } = await payablesPage());
+  await loadLine(mid, '05', dm);
+  assert.equal(await mid.inputValue('input[name=XZYFK]'), '250.00');
+  await mid.selectOption('select[name=LB6]', '06');
+  await mid.click('input[name=btnUpdate]');
+  assert.deepEqual(await s.takeAlert(mid), { kind: 'err', text: '修改失败，请核对数据,检查本月数据是否审核！！！' });
+  // Exactly one line: still in May, none in June.
+  await mid.click('input[name=btnFind]');
+  assert.deepEqual(await listTexts(mid), [['', '']]);
+  await loadLine(mid, '05', dm);
+  assert.deepEqual((await listTexts(mid)).map((o) => o[0]), ['', dm]);
+
+  page.dialogs.length = 0;
+  await mid.click('input[name=btnDel]');
+  assert.equal(page.dialogs.length, 1);
+  assert.deepEqual(await s.takeAlert(mid),
+    { kind: 'err', text: '删除失败，请检查数据。这条记录所在月份的数据已经审核，不能删除。' });
+  assert.deepEqual((await listTexts(mid)).map((o) => o[0]), ['', dm]);
+  assert.equal(await mid.inputValue('input[name=XZYFK]'), '250.00');
+});
+
+test('a recalled line is saved unchanged: its date, texts that look like numbers and a "|" come back as stored', async () => {
+  const { mid } = await payablesPage();
+  await mid.selectOption('select[name=LB6]', '07');
+  await mid.fill('input[name=LB8]', '2014-05');
+  await mid.fill('input[name=XZYFK]', '80');
+  await mid.fill('input[name=FKRQ]', '2026-11-05');
+  await mid.fill('input[name=BZ]', '付50%|尾款');
+  await mid.click('input[name=btnAdd]');
+  assert.deepEqual(await s.takeAlert(mid), { kind: 'msg', text: '增加成功，请点击[下一条]录入新数据。' });
+  const dm = await mid.inputValue('input[name=DM]');
+
+  await mid.click('input[name=btnNext]');
+  await loadLine(mid, '07', dm);
+  const loaded = {};
+  for (const f of ['LB8', 'XZYFK', 'FKRQ', 'BZ', 'DM']) loaded[f] = await mid.inputValue(`input[name=${f}]`);
+  assert.deepEqual(loaded, { LB8: '2014-05', XZYFK: '80.00', FKRQ: '2026-11-05', BZ: '付50%|尾款', DM: dm });
+
+  page.dialogs.length = 0;
+  await mid.click('input[name=btnUpdate]');
+  assert.deepEqual(page.dialogs, []);
+  assert.deepEqual(await s.takeAlert(mid), { kind: 'msg', text: '修改成功，请点击[下一条]录入新数据。' });
+  await mid.click('input[name=btnNext]');
+  await loadLine(mid, '07', dm);
+  assert.deepEqual((await listTexts(mid)).map((o) => o[0]), ['', dm]);
+  assert.equal(await mid.inputValue('input[name=BZ]'), '付50%|尾款');
+  assert.equal(await mid.inputValue('input[name=FKRQ]'), '2026-11-05');
 });
 
 test('lines are refused in script without period, payee or amount; an opening line needs no amount', async () => {
