@@ -6,6 +6,7 @@
 
 #include <csignal>
 
+#include "app/script_dialog.h"
 #include "db/gbk.h"
 
 namespace {
@@ -45,6 +46,7 @@ void runMainWindow(const std::string& url) {
     GtkWidget* view = webkit_web_view_new_with_context(context);
     g_object_unref(context);
     gtk_container_add(GTK_CONTAINER(window), view);
+    answerScriptDialogs(GTK_WINDOW(window), WEBKIT_WEB_VIEW(view));
 
     g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) {
                          window = nullptr;

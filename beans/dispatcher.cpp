@@ -63,11 +63,16 @@ bool BeanDispatcher::userBeans(PageDocument& document, const std::string& page,
     };
 
     if (bean == "Login") {
-        Login login(session_);
-        if (method == "loginCheck") return login.loginCheck(param);
+        Login login(session_, loggedInUser_);
+        if (method == "loginCheck") {
+            bool ok = login.loginCheck(param);
+            if (ok) loggedInUser_ = Login::userOf(param);
+            return ok;
+        }
         if (method == "option") {
             document.setElementHtml(kPasswordPage, "userList3", login.userList3());
             document.setElementHtml(kPasswordPage, "userList4", login.userList4());
+            document.setInputValue(kPasswordPage, "currentUser", loggedInUser_);
             return false;
         }
         using Operation = bool (Login::*)(const FieldMap&, std::string&);

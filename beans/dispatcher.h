@@ -25,5 +25,6 @@ class BeanDispatcher {
     std::string programFolder_;
     FieldMap fieldMap_;
     FieldMap sessionMap_;
+    std::string loggedInUser_;  // who passed the login check last; decides user management
     std::set<std::string> builtStatements_;  // statements openExcel may run
 };

@@ -14,6 +14,12 @@ const char* const kUpdateDone = "用户和密码修改成功！";
 const char* const kUpdateFailed = "用户和密码修改失败！";
 const char* const kDeleteDone = "用户和删除修改成功！";
 const char* const kDeleteFailed = "用户和删除修改失败！";
+const char* const kAdminOnly = "只有管理员admin可以增加、删除用户和修改其他用户的密码。";
+const char* const kPasswordEmpty = "密码不能为空，请重新输入...";
+const char* const kNameEmpty = "用户名不能为空，请重新输入...";
+const char* const kOldPasswordWrong = "原密码不对，请重新输入...";
+const char* const kAdminKept = "admin是管理员权限，不能删除。";
+const char* const kAdmin = "admin";
 
 // Position of the first "|" that is a character of its own, not the second byte of a
 // double-byte GBK character; npos when there is none.
@@ -31,39 +37,58 @@ size_t separatorPosition(const std::string& text) {
 
 }  // namespace
 
-bool Login::loginCheck(const std::string& param) {
-    // User name up to the first separator, the password is all the rest (it may hold "|").
-    // Without a separator the whole text is the user name and the password is empty.
+// User name up to the first separator, the password is all the rest (it may hold "|").
+// Without a separator the whole text is the user name and the password is empty.
+std::string Login::userOf(const std::string& param) {
     size_t bar = separatorPosition(param);
-    std::string user = bar == std::string::npos ? param : param.substr(0, bar);
-    std::string password = bar == std::string::npos ? std::string() : param.substr(bar + 1);
-
-    ResultTable rows =
-        session_.queryTable("select username,password from ACL where username=" + sqlQuote(user));
-    // The engine compares texts ignoring trailing blanks; the stored name must match exactly.
-    for (size_t r = 1; r < rows.size(); ++r) {
-        const TextList& row = rows[r];
-        if (row.size() >= 2 && row[0] == user) return row[1] == password;
-    }
-    return false;
+    return bar == std::string::npos ? param : param.substr(0, bar);
 }
 
+bool Login::loginCheck(const std::string& param) {
+    size_t bar = separatorPosition(param);
+    std::string password = bar == std::string::npos ? std::string() : param.substr(bar + 1);
+    bool found = false;
+    std::string stored = storedPassword(userOf(param), found);
+    return found && stored == password;
+}
+
+// The engine compares texts ignoring trailing blanks; the stored name must match exactly.
+std::string Login::storedPassword(const std::string& user, bool& found) {
+    ResultTable rows =
+        session_.queryTable("select username,password from ACL where username=" + sqlQuote(user));
+    for (size_t r = 1; r < rows.size(); ++r) {
+        const TextList& row = rows[r];
+        if (row.size() >= 2 && row[0] == user) {
+            found = true;
+            return row[1];
+        }
+    }
+    found = false;
+    return std::string();
+}
+
+bool Login::actingAsAdmin() const { return actingUser_ == kAdmin; }
+
+// The users whose password the acting user may change: every user for admin, else the
+// acting user alone. Passwords are never listed.
 std::string Login::userList3() {
-    ResultTable rows = session_.queryTable("SELECT USERNAME,PASSWORD FROM ACL");
+    ResultTable rows = session_.queryTable("SELECT USERNAME FROM ACL");
     std::string html = "<div id=userList><select size=1 name='USER3' id='USER3'>";
     for (size_t r = 1; r < rows.size(); ++r) {
         const TextList& row = rows[r];
-        if (row.size() < 2) continue;
+        if (row.empty() || (!actingAsAdmin() && row[0] != actingUser_)) continue;
         html += "<option value='" + htmlEscape(row[0]) + "'>用户名：" + htmlEscape(row[0]) +
-                "，密码：" + htmlEscape(row[1]) + "</option>";
+                "</option>";
     }
     html += "</select></div>";
     return html;
 }
 
+// The users admin may delete; nobody else deletes users, and gets the empty list.
 std::string Login::userList4() {
-    return "<div id='USER4'>" +
-           session_.selectList("USER4", " size=1 ", "SELECT USERNAME,USERNAME FROM ACL") + "</div>";
+    std::string query = actingAsAdmin() ? "SELECT USERNAME,USERNAME FROM ACL"
+                                        : "SELECT USERNAME,USERNAME FROM ACL WHERE 1=0";
+    return "<div id='USER4'>" + session_.selectList("USER4", " size=1 ", query) + "</div>";
 }
 
 bool Login::insert(const FieldMap& fields, std::string& message) {
@@ -71,8 +96,20 @@ bool Login::insert(const FieldMap& fields, std::string& message) {
     const std::string newPassword = fieldOf(fields, "newPassword");
     const std::string password = fieldOf(fields, "Password");
 
+    if (!actingAsAdmin()) {
+        message = kAdminOnly;
+        return false;
+    }
+    if (user.empty()) {
+        message = kNameEmpty;
+        return false;
+    }
     if (!session_.queryValue("select username from ACL where username=" + sqlQuote(user)).empty()) {
         message = kNameExists;
+        return false;
+    }
+    if (newPassword.empty()) {
+        message = kPasswordEmpty;
         return false;
     }
     if (newPassword != password) {
@@ -90,6 +127,21 @@ bool Login::update(const FieldMap& fields, std::string& message) {
     const std::string newPassword = fieldOf(fields, "newPassword3");
     const std::string password = fieldOf(fields, "Password3");
 
+    // Your own password needs the old one; another user's needs admin.
+    if (user == actingUser_ && !user.empty()) {
+        bool found = false;
+        if (storedPassword(user, found) != fieldOf(fields, "oldPassword3") || !found) {
+            message = kOldPasswordWrong;
+            return false;
+        }
+    } else if (!actingAsAdmin()) {
+        message = kAdminOnly;
+        return false;
+    }
+    if (newPassword.empty()) {
+        message = kPasswordEmpty;
+        return false;
+    }
     if (newPassword != password) {
         message = kPasswordsDiffer;
         return false;
@@ -102,6 +154,14 @@ bool Login::update(const FieldMap& fields, std::string& message) {
 
 bool Login::del(const FieldMap& fields, std::string& message) {
     const std::string user = fieldOf(fields, "USER4");
+    if (!actingAsAdmin()) {
+        message = kAdminOnly;
+        return false;
+    }
+    if (user == kAdmin) {
+        message = kAdminKept;
+        return false;
+    }
     bool ok = session_.executeSql("delete from ACL where username=" + sqlQuote(user));
     message = ok ? kDeleteDone : kDeleteFailed;
     return ok;

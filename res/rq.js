@@ -81,32 +81,47 @@ function celeDraw() {
   box.innerHTML = h;
 }
 
-// A date is ten characters, yyyy-mm-dd, month 1-12 and day 1-31. Alerts and answers
-// false otherwise.
-function isValidDate(text) {
-  if (text.length !== 10) { alert("请输入10位日期格式,如:2014-01-01"); return false; }
-  if (!/^\d{4}-\d{2}-\d{2}$/.test(text)) { alert("日期必须为数字,如:2014-01-01"); return false; }
+// What is wrong with a date text, or '' for a valid one: ten characters, yyyy-mm-dd,
+// month 1-12 and day 1-31.
+function dateProblem(text) {
+  if (text.length !== 10) return "请输入10位日期格式,如:2014-01-01";
+  if (!/^\d{4}-\d{2}-\d{2}$/.test(text)) return "日期必须为数字,如:2014-01-01";
   var month = parseInt(text.substring(5, 7), 10);
   var day = parseInt(text.substring(8, 10), 10);
-  if (month < 1 || month > 12) { alert("输入的月份无效,请重新输入"); return false; }
-  if (day < 1 || day > 31) { alert("输入的天数无效,请重新输入"); return false; }
-  return true;
+  if (month < 1 || month > 12) return "输入的月份无效,请重新输入";
+  if (day < 1 || day > 31) return "输入的天数无效,请重新输入";
+  return '';
+}
+
+function isValidDate(text) {
+  var problem = dateProblem(text);
+  if (problem !== '') sAlert("err", "<br>" + problem);
+  return problem === '';
+}
+
+// A refused field: its message is shown once (not again while a message is open, so
+// leaving the field for the message box cannot start a loop), and closing the message
+// puts the user back into the field with its text selected, ready to be retyped.
+function refuseField(input, problem) {
+  if (sAlertIsOpen()) return false;
+  sAlert("err", "<br>" + problem, function () {
+    input.focus();
+    input.select();
+  });
+  return false;
 }
 
 // Blur handler of a date input: an empty input is allowed.
 function checkDate(input) {
-  if (input.value === '' || isValidDate(input.value)) return true;
-  input.focus();
-  input.select();
-  return false;
+  var v = input.value;
+  if (v === '') return true;
+  var problem = dateProblem(v);
+  return problem === '' || refuseField(input, problem);
 }
 
 // Blur handler of an amount input: optional "-", then digits, or digits "." digits.
 function checkFloatNum(input) {
   var v = input.value;
   if (v === '' || /^-?\d+(\.\d+)?$/.test(v)) return true;
-  alert("输入有误（正确输入如：“123.21”或“12365”），请重新输入：");
-  input.focus();
-  input.select();
-  return false;
+  return refuseField(input, "输入有误（正确输入如：“123.21”或“12365”），请重新输入：");
 }

@@ -1,11 +1,14 @@
-// sAlert(type, html): a 400 x 200 message box over a translucent layer covering the page.
-// type "msg" is a notice, anything else an error. Clicking the title bar closes it.
-function sAlert(type, html) {
+// sAlert(type, html[, onClose]): a 400 x 200 message box over a translucent layer covering
+// the page. type "msg" is a notice, anything else an error. The box closes with its 确定
+// button, Enter, Esc or a click on its title bar; focus then goes back where the user was,
+// or onClose decides where it goes.
+function sAlert(type, html, onClose) {
   var isMsg = (type === 'msg');
   var border = isMsg ? '#4fbfa7' : '#CC0000';
   var layer = isMsg ? '#4179ad' : '#777';
   var title = isMsg ? '操 作 信 息' : '错 误 信 息';
-  sAlertClose();
+  var back = sAlertState.open ? sAlertState.back : document.activeElement;
+  sAlertClose(true);
   var doc = document;
   var w = Math.max(doc.documentElement.scrollWidth, doc.body ? doc.body.scrollWidth : 0, window.innerWidth || 0);
   var h = Math.max(doc.documentElement.scrollHeight, doc.body ? doc.body.scrollHeight : 0, window.innerHeight || 0);
@@ -37,16 +40,58 @@ function sAlert(type, html) {
   body.style.cssText = 'padding:10px;color:#333;font-size:13px;';
   body.innerHTML = html;
 
+  var foot = doc.createElement('div');
+  foot.style.cssText = 'position:absolute;left:0;right:0;bottom:10px;text-align:center;';
+  var ok = doc.createElement('input');
+  ok.type = 'button';
+  ok.id = 'sAlertOk';
+  ok.value = ' 确 定 ';
+  ok.onclick = function () { sAlertClose(); };
+  foot.appendChild(ok);
+
   box.appendChild(bar);
   box.appendChild(body);
+  box.appendChild(foot);
   doc.body.appendChild(bg);
   doc.body.appendChild(box);
+  sAlertState.open = true;
+  sAlertState.back = back;
+  sAlertState.onClose = onClose || null;
+  // Focus moves to the button once the event that opened the box has ended.
+  setTimeout(function () { if (sAlertState.open) ok.focus(); }, 0);
 }
 
-function sAlertClose() {
+var sAlertState = { open: false, back: null, onClose: null };
+
+function sAlertIsOpen() { return sAlertState.open; }
+
+// Removes the box; unless `replaced` (another box takes its place) focus goes back.
+function sAlertClose(replaced) {
+  var wasOpen = sAlertState.open;
+  var back = sAlertState.back;
+  var onClose = sAlertState.onClose;
+  sAlertState.open = false;
+  sAlertState.back = null;
+  sAlertState.onClose = null;
   var ids = ['sAlertBox', 'sAlertBg'];
   for (var i = 0; i < ids.length; i++) {
     var el = document.getElementById(ids[i]);
     if (el && el.parentNode) el.parentNode.removeChild(el);
   }
+  if (!wasOpen || replaced === true) return;
+  if (onClose) { onClose(); return; }
+  if (back && back !== document.body && back.focus) {
+    try { back.focus(); } catch (e) { }
+  }
 }
+
+// While the box is open, Enter and Esc close it and reach nothing else on the page.
+window.addEventListener('keydown', function (e) {
+  if (!sAlertState.open) return;
+  var key = e.key || '';
+  if (key === 'Enter' || key === 'Escape' || key === 'Esc' || e.keyCode === 13 || e.keyCode === 27) {
+    e.preventDefault();
+    e.stopImmediatePropagation();
+    sAlertClose();
+  }
+}, true);

@@ -13,7 +13,7 @@ class LoginTest : public ::testing::Test {
   protected:
     TempProgramFolder folder;
     std::unique_ptr<SQLTools> session = folder.openSession();
-    Login login{*session};
+    Login login{*session, "admin"};
 
     void addUser(const std::string& name, const std::string& password) {
         ASSERT_TRUE(session->executeSql("delete from ACL"));
@@ -64,12 +64,11 @@ TEST_F(LoginTest, NamesWithQuotesAndDoubleByteBarsLogIn) {
     EXPECT_TRUE(login.loginCheck(name + "|pw"));
 }
 
-TEST_F(LoginTest, ListsShowUsersEscaped) {
+TEST_F(LoginTest, ListsShowUsersEscapedAndNoPassword) {
     addUser("a<b>&'c", "p\"w");
     EXPECT_EQ(login.userList3(),
               "<div id=userList><select size=1 name='USER3' id='USER3'>"
-              "<option "
-              "value='a&lt;b&gt;&amp;&#39;c'>用户名：a&lt;b&gt;&amp;&#39;c，密码：p&quot;w</option>"
+              "<option value='a&lt;b&gt;&amp;&#39;c'>用户名：a&lt;b&gt;&amp;&#39;c</option>"
               "</select></div>");
     EXPECT_EQ(
         login.userList4(),
@@ -80,6 +79,83 @@ TEST_F(LoginTest, ListsShowUsersEscaped) {
               "<div id=userList><select size=1 name='USER3' id='USER3'></select></div>");
     EXPECT_EQ(login.userList4(),
               "<div id='USER4'><select name=USER4 size=1 ><option></option></select></div>");
+}
+
+TEST_F(LoginTest, OthersSeeOnlyThemselvesAndManageNobody) {
+    addUser("admin", "admin");
+    ASSERT_TRUE(session->executeSql("insert into ACL (username,password) values ('qz','qz')"));
+    for (const char* acting : {"qz", ""}) {
+        Login other(*session, acting);
+        std::string list3 = other.userList3();
+        EXPECT_EQ(list3.find("admin"), std::string::npos) << acting;
+        EXPECT_EQ(list3.find("'qz'") != std::string::npos, std::string(acting) == "qz");
+        EXPECT_EQ(other.userList4(),
+                  "<div id='USER4'><select name=USER4 size=1 ><option></option></select></div>");
+        std::string message;
+        EXPECT_FALSE(other.insert(
+            {{"newUserName", "li"}, {"newPassword", "p"}, {"Password", "p"}}, message));
+        EXPECT_EQ(message, "只有管理员admin可以增加、删除用户和修改其他用户的密码。");
+        EXPECT_FALSE(other.update({{"USER3", "admin"},
+                                   {"oldPassword3", "admin"},
+                                   {"newPassword3", "x"},
+                                   {"Password3", "x"}},
+                                  message));
+        EXPECT_EQ(message, "只有管理员admin可以增加、删除用户和修改其他用户的密码。");
+        EXPECT_FALSE(other.del({{"USER4", "admin"}}, message));
+        EXPECT_EQ(message, "只有管理员admin可以增加、删除用户和修改其他用户的密码。");
+    }
+    EXPECT_EQ(passwordOf("admin"), "admin");
+    EXPECT_EQ(passwordOf("li"), "<none>");
+}
+
+TEST_F(LoginTest, OwnPasswordNeedsTheOldOneAndNoPasswordIsEmpty) {
+    addUser("admin", "admin");
+    ASSERT_TRUE(session->executeSql("insert into ACL (username,password) values ('qz','qz')"));
+    Login own(*session, "qz");
+    struct Case {
+        const char* old;
+        const char* first;
+        const char* second;
+        const char* message;
+    };
+    const Case refused[] = {
+        {"", "n", "n", "原密码不对，请重新输入..."},
+        {"QZ", "n", "n", "原密码不对，请重新输入..."},
+        {"qz", "", "", "密码不能为空，请重新输入..."},
+        {"qz", "n1", "n2", "新密码和确认密码不相同，请重新输入..."},
+    };
+    std::string message;
+    for (const auto& c : refused) {
+        EXPECT_FALSE(own.update({{"USER3", "qz"},
+                                 {"oldPassword3", c.old},
+                                 {"newPassword3", c.first},
+                                 {"Password3", c.second}},
+                                message));
+        EXPECT_EQ(message, c.message) << c.old << "/" << c.first;
+    }
+    EXPECT_EQ(passwordOf("qz"), "qz");
+    EXPECT_TRUE(own.update(
+        {{"USER3", "qz"}, {"oldPassword3", "qz"}, {"newPassword3", "n"}, {"Password3", "n"}},
+        message));
+    EXPECT_TRUE(own.loginCheck("qz|n"));
+
+    // admin sets another user's password without the old one, never an empty one, and
+    // adds no user without a password.
+    EXPECT_FALSE(login.update({{"USER3", "qz"}, {"newPassword3", ""}, {"Password3", ""}}, message));
+    EXPECT_EQ(message, "密码不能为空，请重新输入...");
+    EXPECT_TRUE(login.update({{"USER3", "qz"}, {"newPassword3", "m"}, {"Password3", "m"}}, message));
+    EXPECT_EQ(passwordOf("qz"), "m");
+    EXPECT_FALSE(login.update(
+        {{"USER3", "admin"}, {"oldPassword3", "x"}, {"newPassword3", "m"}, {"Password3", "m"}},
+        message));
+    EXPECT_EQ(message, "原密码不对，请重新输入...");
+    EXPECT_FALSE(
+        login.insert({{"newUserName", "li"}, {"newPassword", ""}, {"Password", ""}}, message));
+    EXPECT_EQ(message, "密码不能为空，请重新输入...");
+    EXPECT_EQ(passwordOf("li"), "<none>");
+    EXPECT_FALSE(login.del({{"USER4", "admin"}}, message));
+    EXPECT_EQ(message, "admin是管理员权限，不能删除。");
+    EXPECT_EQ(passwordOf("admin"), "admin");
 }
 
 TEST_F(LoginTest, InsertChecksTheNameBeforeThePasswords) {
@@ -98,7 +174,7 @@ TEST_F(LoginTest, InsertChecksTheNameBeforeThePasswords) {
     EXPECT_EQ(message, "用户和密码增加成功！");
     EXPECT_EQ(passwordOf("l'i&<"), "x'y");
     EXPECT_TRUE(login.loginCheck("l'i&<|x'y"));
-    EXPECT_NE(login.userList3().find("用户名：l&#39;i&amp;&lt;，密码：x&#39;y"), std::string::npos);
+    EXPECT_NE(login.userList3().find("用户名：l&#39;i&amp;&lt;</option>"), std::string::npos);
 
     // The name column refuses a text longer than it holds: the statement fails.
     const std::string longName(80, 'n');

@@ -46,7 +46,7 @@ json contentPage(const std::string& title, json fields) {
                             "lb1Div", "dwXml", "kmXml", "km2Div", "userList3", "userList4"})
         elements[div] = element("DIV", nullptr);
     for (const char* input : {"message", "DM", "SQL", "SNYE", "YFK_LJ", "YFK_HJ", "FK_HJ",
-                              "QMYE_HJ", "EFile_Path", "Field_List"})
+                              "QMYE_HJ", "EFile_Path", "Field_List", "currentUser"})
         elements[input] = element("INPUT", "hidden");
     return frame(title, json::array({std::move(fields)}), elements);
 }
@@ -231,6 +231,18 @@ TEST_F(Dispatcher, LoginRoutesReadAndWritePasswdWhateverThePageSays) {
     json view = {{"frames", json::array({frame("top.htm"), frame("menu"), passwd,
                                          contentPage("other.htm", json::array())})}};
     json writes;
+    // Before anybody logged in, nobody manages users.
+    EXPECT_FALSE(call(view, "other.htm", "Login", "insert", "", &writes));
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0]["value"],
+              gbkToUtf8("只有管理员admin可以增加、删除用户和修改其他用户的密码。"));
+
+    // A failed check keeps the acting user; a passed one makes admin the acting user.
+    EXPECT_FALSE(call(view, "", "Login", "loginCheck", "admin|wrong"));
+    EXPECT_FALSE(call(view, "other.htm", "Login", "insert", "", &writes));
+    EXPECT_EQ(writes[0]["value"],
+              gbkToUtf8("只有管理员admin可以增加、删除用户和修改其他用户的密码。"));
+    EXPECT_TRUE(call(view, "", "Login", "loginCheck", "admin|admin"));
     EXPECT_FALSE(call(view, "other.htm", "Login", "insert", "", &writes));
     ASSERT_EQ(writes.size(), 1u);
     EXPECT_EQ(writes[0]["frame"], json::array({2}));
@@ -238,10 +250,17 @@ TEST_F(Dispatcher, LoginRoutesReadAndWritePasswdWhateverThePageSays) {
     EXPECT_EQ(writes[0]["value"], gbkToUtf8("新密码和确认密码不相同，请重新输入..."));
 
     EXPECT_FALSE(call(view, "", "Login", "option", "", &writes));
-    ASSERT_EQ(writes.size(), 2u);
+    ASSERT_EQ(writes.size(), 3u);
     EXPECT_EQ(writes[0]["id"], "userList3");
     EXPECT_EQ(writes[1]["id"], "userList4");
     EXPECT_EQ(writes[1]["frame"], json::array({2}));
+    EXPECT_EQ(writes[2]["id"], "currentUser");
+    EXPECT_EQ(writes[2]["value"], "admin");
+
+    // Another user who logs in afterwards acts as that user.
+    EXPECT_TRUE(call(view, "", "Login", "loginCheck", "qz|qz"));
+    EXPECT_FALSE(call(view, "", "Login", "option", "", &writes));
+    EXPECT_EQ(writes[2]["value"], "qz");
 }
 
 TEST_F(Dispatcher, OpeningThatCannotStartTellsThePage) {
