@@ -244,7 +244,7 @@ test('the receivables page speaks of receipts', async () => {
   assert.equal(await menu.$eval('p:text-is("财务付款录入")', (p) => p.style.color), 'rgb(31, 63, 96)');
 });
 
-test('amounts and dates are checked when the field is left', async () => {
+test('a refused amount or date shows one message and puts the user back into the field', async () => {
   const { mid } = await payablesPage();
   const cases = [
     ['XZYFK', '12.3.4', '输入有误（正确输入如：“123.21”或“12365”），请重新输入：'],
@@ -257,11 +257,33 @@ test('amounts and dates are checked when the field is left', async () => {
     ['FKRQ', '2014-12-32', '输入的天数无效,请重新输入'],
     ['FKRQ', '2014-12-31', null],
   ];
-  for (const [field, value, message] of cases) {
+  const boxes = () => mid.$$eval('#sAlertBox', (b) => b.length);
+  const focused = () => mid.evaluate(() => {
+    const el = document.activeElement;
+    return [el.name, el.selectionStart, el.selectionEnd];
+  });
+  for (const [i, [field, value, message]] of cases.entries()) {
     page.dialogs.length = 0;
     await mid.fill(`input[name=${field}]`, value);
-    await mid.evaluate((f) => document.getElementsByName(f)[0].dispatchEvent(new Event('blur')), field);
-    assert.deepEqual(page.dialogs, message ? [message] : [], `${field} ${value}`);
+    await mid.click('input[name=BZ]');  // leaving the field as a user does
+    await mid.waitForTimeout(100);
+    assert.deepEqual(page.dialogs, [], 'no native dialog');
+    if (!message) {
+      assert.equal(await boxes(), 0, `${field} ${value}`);
+      continue;
+    }
+    assert.equal(await boxes(), 1, `${field} ${value}`);
+    assert.equal((await mid.textContent('#sAlertMsg')).trim(), message);
+    // Closed by Enter or Esc, it stays closed, and the field has the focus with its text
+    // selected, so typing replaces it.
+    await page.keyboard.press(i % 2 ? 'Escape' : 'Enter');
+    await mid.waitForTimeout(200);
+    assert.equal(await boxes(), 0);
+    assert.deepEqual(await focused(), [field, 0, value.length]);
+    await page.keyboard.type(field === 'FKRQ' ? '2014-12-01' : '15');
+    await mid.click('input[name=BZ]');
+    await mid.waitForTimeout(100);
+    assert.equal(await boxes(), 0);
     await mid.fill(`input[name=${field}]`, '');
   }
   // The calendar writes the picked day padded.

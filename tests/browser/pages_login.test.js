@@ -111,3 +111,26 @@ test('no page offers a context menu or lets Enter submit', async () => {
   assert.equal(options.includes('不应提交'), false);
   await page.close();
 });
+
+test('the message box closes with its 确定 button, Enter or Esc, and gives the focus back', async () => {
+  const page = await s.openSession(browser, program.url);
+  const mid = await s.openPage(page, 'lb7.htm');
+  const closers = [
+    ['the button', () => mid.click('#sAlertOk')],
+    ['Enter', () => page.keyboard.press('Enter')],
+    ['Esc', () => page.keyboard.press('Escape')],
+    ['the title bar', () => mid.click('#sAlertTitle')],
+  ];
+  for (const [how, close] of closers) {
+    await mid.fill('input[name=LB2]', '');
+    await mid.focus('input[name=btnAdd]');
+    await page.keyboard.press('Space');  // the add button, refused for the empty name
+    await mid.waitForSelector('#sAlertOk', { state: 'visible' });
+    assert.equal(await mid.$eval('#sAlertOk', (b) => b.value.trim()), '确 定');
+    await mid.waitForFunction(() => document.activeElement.id === 'sAlertOk');
+    await close();
+    assert.equal(await mid.$$eval('#sAlertBox, #sAlertBg', (b) => b.length), 0, how);
+    assert.equal(await mid.evaluate(() => document.activeElement.name), 'btnAdd', how);
+  }
+  await page.close();
+});

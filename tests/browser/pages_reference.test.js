@@ -171,56 +171,110 @@ test('units are kept to two levels: a top unit, a unit under it, nothing deeper'
   assert.ok((await names(entry, 'select[name=DW2]')).includes('项目部'));
 });
 
-test('users are added, their password changed and deleted; admin is never sent for deletion', async () => {
-  let mid = await s.openMenu(page, '用户密码修改');
+test('admin adds, changes and deletes users; no password is ever shown; admin is never sent for deletion', async () => {
+  const admin = await s.openSession(browser, program.url, 'admin', 'admin');
+  let mid = await s.openMenu(admin, '用户密码修改');
   const users = async () => mid.$$eval('select[name=USER3] option', (os) => os.map((o) => o.textContent));
-  assert.ok((await users()).includes('用户名：admin，密码：admin'));
+  const noPasswordShown = async (...passwords) => {
+    const text = await mid.evaluate(() => document.body.innerText + document.body.innerHTML);
+    for (const p of passwords) assert.equal(text.includes(p), false, `password ${p} shown`);
+  };
+  assert.ok((await users()).includes('用户名：admin'));
+  assert.equal(await mid.isVisible('#pane1'), true);
 
   await mid.fill('input[name=newUserName]', 'zhang');
-  await mid.fill('input[name=newPassword]', 'a1');
-  await mid.fill('input[name=Password]', 'a2');
+  await mid.fill('input[name=newPassword]', 'a1zz');
+  await mid.fill('input[name=Password]', 'a2zz');
   await mid.click('input[name=btnInsert]');
   assert.deepEqual(await s.takeAlert(mid), { kind: 'err', text: '新密码和确认密码不相同，请重新输入...' });
-  await mid.fill('input[name=newPassword]', 'a1');
-  await mid.fill('input[name=Password]', 'a1');
+  for (const [first, second] of [['', ''], ['a1zz', ''], ['', 'a1zz']]) {
+    await mid.fill('input[name=newPassword]', first);
+    await mid.fill('input[name=Password]', second);
+    await mid.click('input[name=btnInsert]');
+    assert.deepEqual(await s.takeAlert(mid), { kind: 'err', text: '密码不能为空，请重新输入...' });
+  }
+  await mid.fill('input[name=newPassword]', 'a1zz');
+  await mid.fill('input[name=Password]', 'a1zz');
   await mid.click('input[name=btnInsert]');
   assert.deepEqual(await s.takeAlert(mid), { kind: 'msg', text: '用户和密码增加成功！' });
-  assert.ok((await users()).includes('用户名：zhang，密码：a1'));
+  assert.ok((await users()).includes('用户名：zhang'));
+  await noPasswordShown('a1zz', '：admin，');
   await mid.fill('input[name=newUserName]', 'zhang');
+  await mid.fill('input[name=newPassword]', 'x');
+  await mid.fill('input[name=Password]', 'x');
   await mid.click('input[name=btnInsert]');
   assert.deepEqual(await s.takeAlert(mid), { kind: 'err', text: '这个用户名系统已经存在，请更换用户名...' });
 
+  // admin sets another user's password without the old one, and needs the old one for its own.
   await mid.click('#tab2');
   assert.equal(await mid.isVisible('#pane2'), true);
   assert.equal(await mid.isVisible('#pane1'), false);
   await mid.selectOption('select[name=USER3]', 'zhang');
-  await mid.fill('input[name=newPassword3]', 'b2');
-  await mid.fill('input[name=Password3]', 'b2');
+  assert.equal(await mid.isVisible('input[name=oldPassword3]'), false);
+  await mid.fill('input[name=newPassword3]', 'b2zz');
+  await mid.fill('input[name=Password3]', 'b2zz');
   await mid.click('input[name=btnUpdate]');
   assert.deepEqual(await s.takeAlert(mid), { kind: 'msg', text: '用户和密码修改成功！' });
-  assert.ok((await users()).includes('用户名：zhang，密码：b2'));
+  await noPasswordShown('b2zz');
+  await mid.selectOption('select[name=USER3]', 'admin');
+  assert.equal(await mid.isVisible('input[name=oldPassword3]'), true);
+  await mid.fill('input[name=oldPassword3]', 'wrong');
+  await mid.fill('input[name=newPassword3]', 'admin');
+  await mid.fill('input[name=Password3]', 'admin');
+  await mid.click('input[name=btnUpdate]');
+  assert.deepEqual(await s.takeAlert(mid), { kind: 'err', text: '原密码不对，请重新输入...' });
 
+  // Another user sees only itself, changes its own password after the old one, and
+  // manages nobody.
+  const zhang = await s.openSession(browser, program.url, 'zhang', 'b2zz');
+  const own = await s.openMenu(zhang, '用户密码修改');
+  assert.deepEqual(await own.$$eval('select[name=USER3] option', (os) => os.map((o) => o.value)), ['zhang']);
+  assert.equal(await own.isVisible('#pane2'), true);
+  for (const tab of ['#tab1', '#tab3']) {
+    await own.click(tab);
+    assert.equal(await own.isVisible('form[name=form2]') || await own.isVisible('form[name=form4]'), false, tab);
+  }
+  await own.click('#tab2');
+  const change = async (old, first, second) => {
+    await own.fill('input[name=oldPassword3]', old);
+    await own.fill('input[name=newPassword3]', first);
+    await own.fill('input[name=Password3]', second);
+    await own.click('input[name=btnUpdate]');
+    return s.takeAlert(own);
+  };
+  assert.deepEqual(await change('nope', 'c3zz', 'c3zz'), { kind: 'err', text: '原密码不对，请重新输入...' });
+  assert.deepEqual(await change('b2zz', '', ''), { kind: 'err', text: '密码不能为空，请重新输入...' });
+  assert.deepEqual(await change('b2zz', 'c3zz', 'c3zz'), { kind: 'msg', text: '用户和密码修改成功！' });
+  // Calls made around the page are refused by the program as well.
+  assert.equal(await own.evaluate(() => external.userBeans('passwd.htm', 'Login', 'del', '')), false);
+  await zhang.close();
+
+  // The program acts for whoever logged in last: admin again.
+  await admin.close();
+  const again = await s.openSession(browser, program.url, 'admin', 'admin');
+  mid = await s.openMenu(again, '用户密码修改');
   await mid.click('#tab3');
   const calls = [];
   const listen = (r) => { if (r.url().endsWith('/userBeans')) calls.push(r.postData()); };
-  page.on('request', listen);
+  again.on('request', listen);
   await mid.selectOption('select[name=USER4]', 'admin');
   await mid.click('input[name=btnDel]');
   assert.deepEqual(await s.takeAlert(mid), { kind: 'err', text: 'admin是管理员权限，不能删除。' });
   assert.deepEqual(calls, []);
-  page.off('request', listen);
+  again.off('request', listen);
 
   await mid.selectOption('select[name=USER4]', 'zhang');
   await mid.click('input[name=btnDel]');
   assert.deepEqual(await s.takeAlert(mid), { kind: 'msg', text: '用户和删除修改成功！' });
   assert.equal((await users()).some((u) => u.includes('zhang')), false);
   assert.equal((await mid.$$eval('select[name=USER4] option', (os) => os.map((o) => o.value))).includes('zhang'), false);
+  await again.close();
 
   // The changed set of users is what the login page checks.
   const login = await browser.newPage();
   await login.goto(program.url);
   await login.fill('input[name=UserName]', 'zhang');
-  await login.fill('input[name=Password]', 'b2');
+  await login.fill('input[name=Password]', 'c3zz');
   await login.click('#loginButton');
   assert.deepEqual(await s.takeAlert(login), { kind: 'err', text: '用户名或密码不对，请重新输入...' });
   await login.close();
