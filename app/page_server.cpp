@@ -79,7 +79,9 @@ void sendJson(httplib::Response& res, const json& value) {
     res.set_content(dumpJson(value), "application/json; charset=utf-8");
 }
 
-const char* const kHostScriptTag = "<script src=\"~host/external.js\"></script>";
+// The host script, and the program's icon (so that no page asks for a missing one).
+const char* const kHostScriptTag =
+    "<script src=\"~host/external.js\"></script><link rel=\"icon\" href=\"~host/favicon.png\">";
 
 }  // namespace
 

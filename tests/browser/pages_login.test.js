@@ -134,3 +134,17 @@ test('the message box closes with its 确定 button, Enter or Esc, and gives the
   }
   await page.close();
 });
+
+test('no page load asks for anything the program does not have (the icon included)', async () => {
+  const page = await s.openSession(browser, program.url);
+  const missing = [];
+  page.on('response', (r) => { if (r.status() >= 400) missing.push(`${r.status()} ${r.url()}`); });
+  for (const name of ['qz_input.htm', 'base.htm', 'lb7.htm', 'dw.htm', 'passwd.htm', 'dbbak.htm']) await s.openPage(page, name);
+  await page.goto(program.url);
+  await page.waitForTimeout(300);
+  assert.deepEqual(missing, []);
+  const icon = await page.evaluate(() => document.querySelector('link[rel=icon]').href);
+  const answer = await page.request.get(icon);
+  assert.equal(answer.headers()['content-type'], 'image/png');
+  await page.close();
+});
