@@ -118,7 +118,8 @@
       return answer.result === true;
     },
     closeWindow: function () { post('closeWindow', '{}'); },
-    help: function () { post('help', '{}'); }
+    // True when a help document was opened.
+    help: function () { return post('help', '{}').opened === true; }
   };
   try {
     Object.defineProperty(window, 'external', {

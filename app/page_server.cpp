@@ -224,8 +224,7 @@ void PageServer::install() {
                 sendJson(res, json::object());
                 if (onClose_) onClose_();
             } else if (name == "~host/help") {
-                openHelp(programFolder_);
-                sendJson(res, json::object());
+                sendJson(res, {{"opened", openHelp(programFolder_)}});
             } else if (name == "~host/upload") {
                 std::string path =
                     saveUpload(percentDecode(req.get_header_value("X-File-Name")), req.body);

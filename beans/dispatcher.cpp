@@ -39,6 +39,13 @@ void reportNotOpened(PageDocument& document, const std::string& page, const std:
         htmlEscape("没有找到可以打开表格文件的程序，文件已保存为：" + utf8ToGbk(pathUtf8)));
 }
 
+// The page is told what a route produced, where, and that it was opened.
+void reportOpened(PageDocument& document, const std::string& page, const std::string& what,
+                  const std::string& pathUtf8) {
+    document.setElementHtml(page, "doneMsg",
+                            htmlEscape(what + "已生成并在表格程序中打开：" + utf8ToGbk(pathUtf8)));
+}
+
 }  // namespace
 
 BeanDispatcher::BeanDispatcher(SQLTools& session, std::string programFolder)
@@ -127,8 +134,10 @@ bool BeanDispatcher::userBeans(PageDocument& document, const std::string& page,
         }
         if (method == "openExcel") {
             // Only a statement that this program built for the query pages is run.
-            if (builtStatements_.count(param) != 0 &&
-                !exportQueryToSpreadsheet(session_, param, programFolder_))
+            if (builtStatements_.count(param) == 0) return false;
+            if (exportQueryToSpreadsheet(session_, param, programFolder_))
+                reportOpened(document, page, "导出文件", programFolder_ + "/1.htm");
+            else
                 reportNotOpened(document, page, programFolder_ + "/1.htm");
             return false;
         }
@@ -169,7 +178,10 @@ bool BeanDispatcher::userBeans(PageDocument& document, const std::string& page,
         QzFk ledger(session_, programFolder_);
         if (method == "insertPL2") {
             readPage(page);
-            return ledger.insertPL2(fieldMap_);
+            std::string why;
+            bool ok = ledger.insertPL2(fieldMap_, &why);
+            document.setInputValue(page, "message", why);
+            return ok;
         }
         if (method == "insertPL") {
             document.setElementHtml(page, "main",
@@ -249,7 +261,9 @@ bool BeanDispatcher::userBeans(PageDocument& document, const std::string& page,
         ReportQZ report(session_);
         if (method == "rpA") {
             readPage(page);
-            if (!report.rpA(fieldMap_, programFolder_))
+            if (report.rpA(fieldMap_, programFolder_))
+                reportOpened(document, page, "报表", programFolder_ + "/1.htm");
+            else
                 reportNotOpened(document, page, programFolder_ + "/1.htm");
         }
         return false;

@@ -90,6 +90,10 @@ bool storeLines(SQLTools& session, std::vector<FieldMap>& lines) {
     });
 }
 
+// A workbook without data rows (an empty file, or the template with its captions only).
+const char* const kNoDataRows =
+    "<font color=red>导入文件中没有数据行（空文件或只有标题行的导入格式文件），没有导入任何数据。</font>";
+
 void addMessage(std::string& html, const std::string& text) {
     html += "<tr><td HEIGHT=25>" + text + "</td></tr>";
 }
@@ -105,7 +109,11 @@ std::string QzFk::insertPL(const FieldMap& fields) {
         addMessage(html, "<font color=red>" + htmlEscape(error.what()) + "</font>");
         return html;
     }
-    if (!rows.empty() && rows[0].size() < kColumnCount) {
+    if (rows.size() < 2) {
+        addMessage(html, kNoDataRows);
+        return html;
+    }
+    if (rows[0].size() < kColumnCount) {
         addMessage(html, "<font color=red>导入文件只有 " + std::to_string(rows[0].size()) +
                              " 列，需要 " + std::to_string(kColumnCount) +
                              " 列（见导入格式文件）。</font>");
@@ -180,12 +188,13 @@ std::string QzFk::insertPL(const FieldMap& fields) {
         deriveBalances(line);  // SNYE stays for every month
         lines.push_back(std::move(line));
     }
-    addMessage(html, storeLines(session_, lines) ? "数据增加成功!"
-                                                 : "<font color=red>数据增加失败!!!</font>");
+    const bool written = storeLines(session_, lines);
+    addMessage(html, written ? "数据增加成功!" : "<font color=red>数据增加失败!!!</font>");
+    if (written) addMessage(html, "共导入 " + std::to_string(lines.size()) + " 行数据。");
     return html;
 }
 
-bool QzFk::insertPL2(const FieldMap& fields) {
+bool QzFk::insertPL2(const FieldMap& fields, std::string* why) {
     ResultTable rows;
     try {
         rows = readWorkbookRows(fieldOf(fields, "EFile_Path"), programFolder_);
@@ -195,13 +204,21 @@ bool QzFk::insertPL2(const FieldMap& fields) {
     NameSet known;
     for (std::string& name : session_.queryDistinct("select LB from B_LB9"))
         known.insert(std::move(name));
+    bool anyName = false;
     TextList statements;
     for (size_t index = 1; index < rows.size(); ++index) {
-        if (rows[index].empty()) continue;
+        if (rows[index].empty() || rows[index][0].empty()) continue;
+        anyName = true;
         const std::string& name = rows[index][0];
         // Existing names are skipped; a name twice in the file is stored once.
         if (known.insert(name).second)
             statements.push_back("insert into B_LB9 values (" + sqlQuote(name) + ")");
+    }
+    if (!anyName || statements.empty()) {
+        if (why != nullptr)
+            *why = anyName ? "导入文件中的付（收）款方都已经存在，没有需要增加的。"
+                           : "导入文件中没有付（收）款方（空文件或只有标题行），没有导入任何数据。";
+        return false;
     }
     return session_.executeBatch(std::move(statements));
 }

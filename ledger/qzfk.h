@@ -26,7 +26,8 @@ class QzFk {
     bool kn(const FieldMap& fields);
     // Import of ledger rows (message table HTML) and of payees.
     std::string insertPL(const FieldMap& fields);
-    bool insertPL2(const FieldMap& fields);
+    // False with `why` set when the workbook holds no name at all.
+    bool insertPL2(const FieldMap& fields, std::string* why = nullptr);
     // Detail query and grouped summary: grid HTML; the statement is kept in lastStatement().
     std::string select(const FieldMap& fields);
     std::string sum(const FieldMap& fields);

@@ -116,5 +116,5 @@ function exportExcel() {
     return;
   }
   external.userBeans("", "SQLTools", "openExcel", sql);
-  showOpenMsg();
+  if (!showOpenMsg()) showDoneMsg();
 }

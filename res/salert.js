@@ -95,3 +95,14 @@ window.addEventListener('keydown', function (e) {
     sAlertClose();
   }
 }, true);
+
+// A notice the program left in the element `id` (what was produced and where) is shown
+// once as a notice; false when there was none.
+function showDoneMsg(id) {
+  var m = document.getElementById(id || 'doneMsg');
+  if (!m || m.innerHTML === '') return false;
+  var text = m.innerHTML;
+  m.innerHTML = '';
+  sAlert("msg", "<br>" + text);
+  return true;
+}

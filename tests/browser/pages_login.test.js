@@ -2,6 +2,9 @@
 'use strict';
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
 const s = require('./pages_support.js');
 
 let program, browser;
@@ -147,4 +150,25 @@ test('no page load asks for anything the program does not have (the icon include
   const answer = await page.request.get(icon);
   assert.equal(answer.headers()['content-type'], 'image/png');
   await page.close();
+});
+
+test('the help button says whether it opened the help document', async () => {
+  // A stand-in for the desktop's opener, so that the test opens nothing.
+  const bin = fs.mkdtempSync(path.join(os.tmpdir(), 'qz-opener-'));
+  fs.writeFileSync(path.join(bin, 'xdg-open'), '#!/bin/sh\nexit 0\n', { mode: 0o755 });
+  const own = await s.startProgram({ env: { PATH: `${bin}:${process.env.PATH}` } });
+  try {
+    const page = await s.openSession(browser, own.url);
+    const mid = s.frame(page, 'mid');
+    await s.frame(page, 'top').click('#btnHelp');
+    assert.deepEqual(await s.takeAlert(mid), { kind: 'msg', text: '帮助文档已在新窗口中打开。' });
+    fs.rmSync(path.join(own.folder, 'help'), { recursive: true, force: true });
+    await s.frame(page, 'top').click('#btnHelp');
+    assert.deepEqual(await s.takeAlert(mid),
+      { kind: 'err', text: '没有找到帮助文档：程序文件夹中没有 help.chm，也没有 help/index.htm。' });
+    await page.close();
+  } finally {
+    await own.stop();
+    fs.rmSync(bin, { recursive: true, force: true });
+  }
 });

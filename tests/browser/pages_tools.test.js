@@ -103,9 +103,10 @@ test('the query and summary grids show the lines of the year; rows are marked on
   await mid.click('#child tr >> nth=0');
   assert.deepEqual(await mid.$$eval('#child tr', (trs) => trs.slice(0, 2).map((tr) => tr.style.backgroundColor)),
     ['rgb(255, 247, 148)', 'rgb(245, 245, 245)']);
-  // Exporting hands the statement over; the test's spreadsheet command opens nothing.
+  // Exporting hands the statement over and says what it produced and where.
   await mid.click('input[name=btnExport]');
-  assert.equal(await mid.$('#sAlertBox'), null);
+  assert.deepEqual(await s.takeAlert(mid),
+    { kind: 'msg', text: `导出文件已生成并在表格程序中打开：${program.folder}/1.htm` });
 
   mid = await s.openMenu(page, '付款收款汇总');
   assert.deepEqual(await mid.$eval('form[name=form2]', (f) => [f.getAttribute('action'), f.elements[0].name, f.elements[0].value]),
@@ -135,10 +136,20 @@ test('the import pages take a workbook; the payee import adds the names', async 
   mid = await s.clickAndLoad(page, 'input[name=btnImport]');
   assert.equal(await mid.title(), 'qz_import2.htm');
   assert.notEqual((await mid.innerHTML('#main')).trim(), '');
+  // The delivered template holds captions only: the page says why nothing was imported.
+  mid = await s.openMenu(page, '付款收款导入');
+  await mid.setInputFiles('input[name=EFile_Path]', path.join(program.folder, '付(收)明细_导入格式.xls'));
+  mid = await s.clickAndLoad(page, 'input[name=btnImport]');
+  assert.equal((await mid.textContent('#main')).trim(),
+    '导入文件中没有数据行（空文件或只有标题行的导入格式文件），没有导入任何数据。');
 
   mid = await s.openPage(page, 'lb9_pl.htm');
   await mid.click('input[name=btnUpdate]');
   assert.deepEqual(await s.takeAlert(mid), { kind: 'err', text: '没有选择导入文件，请重新选择...' });
+  await mid.setInputFiles('input[name=EFile_Path]', path.join(program.folder, '付(收)款方_导入格式.xls'));
+  await mid.click('input[name=btnUpdate]');
+  assert.deepEqual(await s.takeAlert(mid),
+    { kind: 'err', text: '导入文件中没有付（收）款方（空文件或只有标题行），没有导入任何数据。' });
   await mid.setInputFiles('input[name=EFile_Path]', path.join(fixtures, 'payees.xls'));
   await mid.click('input[name=btnUpdate]');
   assert.deepEqual(await s.takeAlert(mid), { kind: 'msg', text: '批量更新，操作成功！' });
@@ -159,10 +170,27 @@ test('the backup page lists ten slots, backs up into the chosen one and restores
   await mid.click('input[name=btnRestore]');
   assert.deepEqual(await s.takeAlert(mid), { kind: 'err', text: '没有选择备份名称，请重新选择...' });
 
+  // A slot that holds no backup cannot be restored.
+  page.dialogs.length = 0;
+  await mid.selectOption('#reList', 'qz_bak2.fdb');
+  await mid.click('input[name=btnRestore]');
+  assert.deepEqual(await s.takeAlert(mid), { kind: 'err', text: '所选的备份位置还没有备份，不能恢复，请选择有备份时间的备份...' });
+  assert.deepEqual(page.dialogs, []);
+
   await mid.selectOption('#bfList', 'qz_bak2.fdb');
   await mid.click('input[name=btnBackup]');
+  assert.deepEqual(page.dialogs, [], 'an unused slot is written without asking');
   assert.deepEqual(await s.takeAlert(mid), { kind: 'msg', text: '备份成功...' });
   assert.match((await slots('bfList'))[1][1], /^备份二 \(备份时间：\d{4}年\d{2}月\d{2}日  \d{2}:\d{2}:\d{2}\)$/);
+  // Backing up over a used slot asks first; declined, the slot keeps its backup.
+  const used = (await slots('bfList'))[1][1].replace(/\s+/g, ' ');  // as an option's text
+  page.removeAllListeners('dialog');
+  page.once('dialog', async (d) => { page.dialogs.push(d.message()); await d.dismiss(); });
+  await mid.selectOption('#bfList', 'qz_bak2.fdb');
+  await mid.click('input[name=btnBackup]');
+  assert.deepEqual(page.dialogs, [`“${used}”已有备份，新的备份将覆盖它， 你确定吗？\n如果不能确定，请点击取消按钮。`]);
+  assert.equal(await mid.$('#sAlertBox'), null);
+  page.on('dialog', async (d) => { page.dialogs.push(d.message()); await d.accept(); });
 
   // Restoring asks first, then puts the backup back; the ledger is still there.
   page.dialogs.length = 0;
@@ -190,7 +218,8 @@ test('the statement page needs the whole period; a file nobody could open is rep
   await mid.selectOption('select[name=LB7]', book);
   await mid.selectOption('select[name=KM1]', '应付');
   await mid.click('input[name=btnRp]');
-  assert.equal(await mid.$('#sAlertBox'), null);
+  assert.deepEqual(await s.takeAlert(mid),
+    { kind: 'msg', text: `报表已生成并在表格程序中打开：${program.folder}/1.htm` });
 
   // What the program leaves in openMsg is shown once and then cleared.
   await mid.evaluate(() => {

@@ -26,6 +26,11 @@ std::string row(const std::string& text) {
     return "<tr><td HEIGHT=25>" + text + "</td></tr>";
 }
 
+// The message of a stored import, with the count of lines it wrote.
+std::string stored(int lines) {
+    return kSuccess + row("共导入 " + std::to_string(lines) + " 行数据。");
+}
+
 // A fixture's path as the import page posts it (GBK).
 std::string fixture(const std::string& name) {
     return utf8ToGbk((fs::path(__FILE__).parent_path().parent_path() / "fixtures" / name).string());
@@ -78,7 +83,7 @@ class BatchImport : public testing::Test {
 class GoodWorkbook : public BatchImport, public testing::WithParamInterface<const char*> {};
 
 TEST_P(GoodWorkbook, StoresEveryKeptRowWithDerivedFields) {
-    EXPECT_EQ(import(fixture(std::string("ledger_good.") + GetParam())), kHead + kSuccess);
+    EXPECT_EQ(import(fixture(std::string("ledger_good.") + GetParam())), kHead + stored(4));
     EXPECT_EQ(value("select count(*) from B_CYFKB"), "4");  // an empty project is no reason to drop
     EXPECT_EQ(value("select count(*) from B_CYFKB where LB6='04' and LB8 is null"), "1");
 
@@ -113,7 +118,7 @@ TEST_F(BatchImport, DerivedAmountsFollowTheStoredAmounts) {
         rows.push_back({"2014",  "03",   "默认账套", "工程款", "甲公司", "", "",
                         "",      "",     "",         "",       "",       "", c.snye,
                         c.xzyfk, c.xzfk, "",         c.fkzl,   "",       "", c.remark});
-    EXPECT_EQ(import(xmlWorkbook("amounts.xml", rows)), kHead + kSuccess);
+    EXPECT_EQ(import(xmlWorkbook("amounts.xml", rows)), kHead + stored(3));
     for (const Case& c : cases) {
         const std::string line = " from B_CYFKB where BZ='" + std::string(c.remark) + "'";
         EXPECT_EQ(value("select cast(QMYE as varchar(30))" + line), c.qmye) << c.remark;
@@ -146,11 +151,11 @@ TEST_F(BatchImport, AmountWithThousandsSeparatorFailsTheWholeImport) {
 
 // Two identical rows are two lines, each with a key of its own from the sequence.
 TEST_F(BatchImport, IdenticalRowsGetKeysOfTheirOwn) {
-    EXPECT_EQ(import(fixture("ledger_twins.xls")), kHead + kSuccess);
+    EXPECT_EQ(import(fixture("ledger_twins.xls")), kHead + stored(2));
     EXPECT_EQ(value("select count(*) from B_CYFKB"), "2");
     EXPECT_EQ(value("select list(DM, ' ') from (select DM from B_CYFKB order by DM)"),
               lineKeyOf(1) + " " + lineKeyOf(2));
-    EXPECT_EQ(import(fixture("ledger_twins.xls")), kHead + kSuccess);
+    EXPECT_EQ(import(fixture("ledger_twins.xls")), kHead + stored(2));
     EXPECT_EQ(value("select count(distinct DM) from B_CYFKB"), "4");
 }
 
@@ -170,8 +175,13 @@ TEST_F(BatchImport, RefusedFilesImportNothing) {
         EXPECT_NE(html.find(c.message), std::string::npos) << html;
         EXPECT_EQ(html.find("数据增加"), std::string::npos) << html;
     }
-    // A workbook of captions only has no lines to store.
-    EXPECT_EQ(import(xmlWorkbook("captions.xml", {TextList(21, "列")})), kHead + kFailure);
+    // A workbook of captions only (the template) or of nothing at all has no lines to
+    // store, and says so.
+    const std::string nothing = row(
+        "<font color=red>导入文件中没有数据行（空文件或只有标题行的导入格式文件），没有导入任何"
+        "数据。</font>");
+    EXPECT_EQ(import(xmlWorkbook("captions.xml", {TextList(21, "列")})), kHead + nothing);
+    EXPECT_EQ(import(xmlWorkbook("empty.xml", {})), kHead + nothing);
     EXPECT_EQ(value("select count(*) from B_CYFKB"), "0");
 }
 
@@ -189,7 +199,7 @@ TEST_F(BatchImport, ValuesAndCaptionsAreEscapedInMessagesAndSql) {
     line[4] = "O'Neil";
     line[11] = "";
     line[20] = "it's";
-    EXPECT_EQ(import(xmlWorkbook("quote.xml", {captions, line})), kHead + kSuccess);
+    EXPECT_EQ(import(xmlWorkbook("quote.xml", {captions, line})), kHead + stored(1));
     EXPECT_EQ(value("select BZ from B_CYFKB where LB9='O''Neil'"), "it's");
 }
 
@@ -199,7 +209,15 @@ TEST_F(BatchImport, PayeesAreAddedOnce) {
     EXPECT_TRUE(bean.insertPL2(fields));  // 丙公司 twice, 丁公司; 甲公司 exists
     EXPECT_EQ(value("select count(*) from B_LB9"), "4");
     EXPECT_EQ(value("select count(*) from B_LB9 where LB in ('丙公司','丁公司')"), "2");
-    EXPECT_FALSE(bean.insertPL2(fields));  // nothing new
+    std::string why;
+    EXPECT_FALSE(bean.insertPL2(fields, &why));
+    EXPECT_EQ(why, "导入文件中的付（收）款方都已经存在，没有需要增加的。");
+    for (const ResultTable& rows : {ResultTable{}, ResultTable{{"名称"}}, ResultTable{{"名称"}, {""}}}) {
+        why.clear();
+        EXPECT_FALSE(bean.insertPL2({{"EFile_Path", xmlWorkbook("none.xml", rows)}}, &why));
+        EXPECT_EQ(why, "导入文件中没有付（收）款方（空文件或只有标题行），没有导入任何数据。")
+            << rows.size();
+    }
     EXPECT_FALSE(bean.insertPL2({{"EFile_Path", fixture("damaged.xls")}}));
     EXPECT_EQ(value("select count(*) from B_LB9"), "4");
 
