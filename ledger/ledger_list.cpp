@@ -43,6 +43,22 @@ std::string optionText(const TextList& row) {
     return text;
 }
 
+// The line's sixteen values for the page's grid, in the statement's order, separated by
+// tabs (which no typed name holds): amounts in one format, "" for zero.
+std::string gridCells(const TextList& row) {
+    std::string cells;
+    for (size_t column = 1; column < row.size(); ++column) {
+        std::string value = row[column];
+        if (column >= kFirstAmountColumn) {
+            const double amount = parseAmount(value);
+            value = amount == 0 ? std::string() : formatAmount(amount);
+        }
+        if (column > 1) cells += '\t';
+        cells += htmlEscape(value);
+    }
+    return cells;
+}
+
 std::string sumText(const std::string& raw) {
     return formatAmount(parseAmount(raw));
 }
@@ -61,7 +77,8 @@ std::string QzFk::getList(const FieldMap& fields) {
         for (size_t i = 1; i < table.size(); ++i) {
             const TextList& row = table[i];
             if (row.empty()) continue;
-            html += "<option value='" + htmlEscape(row[0]) + "'>" + optionText(row) + "</option>";
+            html += "<option value='" + htmlEscape(row[0]) + "' data-cells='" + gridCells(row) +
+                    "'>" + optionText(row) + "</option>";
         }
     }
     return html + "</select>";

@@ -37,6 +37,12 @@ async function payablesPage() {
 }
 
 const listTexts = (mid) => mid.$$eval('select[name=LIST] option', (os) => os.map((o) => [o.value, o.textContent]));
+// The grid of the lines as shown: its headings and the cells of each row.
+const gridHeadings = (mid) => mid.$$eval('#lineGridBox th', (ths) => ths.map((th) => th.textContent));
+const gridRows = (mid) => mid.$$eval('#lineGridBox tbody tr[data-index]',
+  (trs) => trs.map((tr) => Array.from(tr.cells, (td) => td.textContent)));
+const lineCells = (book, payable, paid) =>
+  ['2026', '03', book, '工程款', PAYEE, '', '', '', '', '', '', '', '', '', payable, paid];
 
 test('a payables line is added, listed, loaded, changed, detailed and deleted', async () => {
   const { mid, book } = await payablesPage();
@@ -56,6 +62,11 @@ test('a payables line is added, listed, loaded, changed, detailed and deleted', 
   const dm = await mid.inputValue('input[name=DM]');
   assert.match(dm, /^DM-n\d{15}$/);
   assert.deepEqual((await listTexts(mid)).pop(), [dm, `2026, 03, ${book}, 工程款, ${PAYEE}, 0, 0, 0, 1000, 300, `]);
+  // The grid shows the line under its headings, amounts in one format.
+  assert.deepEqual(await gridHeadings(mid), ['年份', '月份', '账套', '科目二级', '收款方', '项目名称', '内部分类二级',
+    '类别一', '类别二', '类别三', '类别四', '合同金额', '结算金额', '上年结转_应付款', '新增_应付款', '新增_已付款']);
+  assert.deepEqual(await gridRows(mid), [lineCells(book, '1,000.00', '300.00')]);
+  assert.equal(await mid.getAttribute('#lineGridBox tbody tr[data-index]', 'class'), 'chosen');
 
   // Cleared for the next line, then found again through the list.
   await mid.click('input[name=btnNext]');
@@ -63,15 +74,19 @@ test('a payables line is added, listed, loaded, changed, detailed and deleted', 
   await mid.fill('input[name=LB9]', PAYEE);
   await mid.click('input[name=btnFind]');
   assert.deepEqual(await listTexts(mid), [['', ''], [dm, `2026, 03, ${book}, 工程款, ${PAYEE}, 1000.00, 300.00, `]]);
+  // Found lines show in the grid exactly as added ones.
+  assert.deepEqual(await gridRows(mid), [lineCells(book, '1,000.00', '300.00')]);
   await mid.fill('input[name=LB9]', '');
   // One click on a line loads it once; a second click on it loads it again.
   const searches = [];
   const listen = (r) => { if (r.url().endsWith('/userBeans') && r.postData().includes('"method":"search"')) searches.push(1); };
   page.on('request', listen);
-  await mid.click(`select[name=LIST] option[value="${dm}"]`);
+  const row = '#lineGridBox tbody tr[data-index] >> nth=0';
+  await mid.click(row);
   assert.equal(searches.length, 1);
+  assert.equal(await mid.inputValue('select[name=LIST]'), dm);
   await mid.fill('input[name=XZYFK]', '5');
-  await mid.click(`select[name=LIST] option[value="${dm}"]`);
+  await mid.click(row);
   assert.equal(searches.length, 2);
   page.off('request', listen);
   assert.equal(await mid.inputValue('input[name=LB9]'), PAYEE);
@@ -90,6 +105,7 @@ test('a payables line is added, listed, loaded, changed, detailed and deleted', 
   assert.deepEqual(await s.takeAlert(mid), { kind: 'msg', text: '修改成功，请点击[下一条]录入新数据。' });
   assert.deepEqual((await listTexts(mid)).find((o) => o[0] === dm),
     [dm, `2026, 03, ${book}, 工程款, ${PAYEE}, 0, 0, 0, 1000.00, 400, `]);
+  assert.deepEqual(await gridRows(mid), [lineCells(book, '1,000.00', '400.00')]);
   await mid.click('input[name=btnSum]');
   assert.equal(await mid.inputValue('input[name=FK_HJ]'), '400.00');
   assert.equal(await mid.inputValue('input[name=YFK_HJ]'), '1000.00');
@@ -113,6 +129,8 @@ test('a payables line is added, listed, loaded, changed, detailed and deleted', 
   assert.deepEqual(page.dialogs, ['你要删除这条记录， 你确定吗？\n如果不能确定，请点击取消按钮。']);
   assert.deepEqual(await s.takeAlert(mid), { kind: 'msg', text: '删除成功，请继续其它操作。' });
   assert.equal((await listTexts(mid)).some((o) => o[0] === dm), false);
+  assert.deepEqual(await gridRows(mid), []);
+  assert.equal(await mid.textContent('#lineGridBox tbody'), '没有记录');
   assert.equal(await mid.inputValue('input[name=XZYFK]'), '');
   await mid.fill('input[name=LB9]', PAYEE);
   await mid.click('input[name=btnFind]');

@@ -13,9 +13,13 @@ namespace {
 const std::string kListStart =
     "<select name=LIST  size=10 onchange=onSelect() onclick=onSelect()><option></option>";
 
-std::string option(const std::string& key, const std::string& text) {
-    return "<option value='" + key + "'>" + text + "</option>";
+// An option of the list: its key, the grid's cells (tab-separated) and its text.
+std::string option(const std::string& key, const std::string& cells, const std::string& text) {
+    return "<option value='" + key + "' data-cells='" + cells + "'>" + text + "</option>";
 }
+
+const std::string kBareCells =
+    "2014\t03\t默认账套\t工程款\t乙方\t\t\t\t\t\t\t\t\t\t100.00\t";
 
 TEST_F(LedgerTest, ListOptionsOfOnePeriod) {
     const std::string bare = addLine({{"LB9", "乙方"}, {"XZYFK", "100"}, {"DW2", ""}});
@@ -36,16 +40,22 @@ TEST_F(LedgerTest, ListOptionsOfOnePeriod) {
     EXPECT_EQ(bean_.getList(criteria),
               kListStart +
                   option(tagged,
+                         "2014\t03\t默认账套\t工程款\t&lt;b&gt;&amp;&quot;&#39;\t\t财务部\t\t\t\t"
+                         "\t\t\t\t\t1.00",
                          "2014, 03, 默认账套, 工程款, &lt;b&gt;&amp;&quot;&#39;, 财务部, 1.00, ") +
                   option(full,
+                         "2014\t03\t默认账套\t工程款\t甲方\t工程一\t财务部\t类一\t\t\t类四\t"
+                         "1000.00\t900.50\t\t50.00\t20.00",
                          "2014, 03, 默认账套, 工程款, 甲方, 工程一, 财务部, 类一, 类四, "
                          "1000.00, 900.50, 50.00, 20.00, ") +
-                  option(bare, "2014, 03, 默认账套, 工程款, 乙方, 100.00, ") + "</select>");
+                  option(bare, kBareCells, "2014, 03, 默认账套, 工程款, 乙方, 100.00, ") +
+                  "</select>");
 
     criteria["LB9"] = "乙方";
     EXPECT_EQ(
         bean_.getList(criteria),
-        kListStart + option(bare, "2014, 03, 默认账套, 工程款, 乙方, 100.00, ") + "</select>");
+        kListStart + option(bare, kBareCells, "2014, 03, 默认账套, 工程款, 乙方, 100.00, ") +
+            "</select>");
 }
 
 TEST_F(LedgerTest, ListWithoutMatchesOrCriteria) {
