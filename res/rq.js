@@ -22,14 +22,17 @@ function init() {
   }, false);
 }
 
-// Shows the calendar under the input, on the month of its date (or today's).
-function show_cele_date(input) {
+// Shows the calendar under the input, on the month of its date; an empty input opens on
+// the given year and month (the booking period, when the page has one), else on today's.
+function show_cele_date(input, year, month) {
   init();
   celeInput = input;
   var m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(input.value || '');
   var d = new Date();
-  celeYear = m ? parseInt(m[1], 10) : d.getFullYear();
-  celeMonth = m ? parseInt(m[2], 10) - 1 : d.getMonth();
+  var y = /^\d{4}$/.test(year || '') ? parseInt(year, 10) : d.getFullYear();
+  var mo = /^(0[1-9]|1[0-2])$/.test(month || '') ? parseInt(month, 10) - 1 : (y === d.getFullYear() ? d.getMonth() : 0);
+  celeYear = m ? parseInt(m[1], 10) : y;
+  celeMonth = m ? parseInt(m[2], 10) - 1 : mo;
   if (celeMonth < 0 || celeMonth > 11) celeMonth = d.getMonth();
   celeDraw();
   var box = document.getElementById('celeBox');

@@ -309,3 +309,60 @@ test('a refused amount or date shows one message and puts the user back into the
   await mid.click('#celeBox .celeDay:text-is("5")');
   assert.match(await mid.inputValue('input[name=FKRQ]'), /^\d{4}-\d{2}-05$/);
 });
+
+test('a line is entered from the keyboard: Enter moves on, skips what cannot be typed in, saves with Ctrl+S', async () => {
+  const { mid, book } = await payablesPage();
+  const focused = () => mid.evaluate(() => document.activeElement.name);
+  // Enter walks the fields of the form in their order; read-only sums are skipped.
+  await mid.focus('input[name=HTJE]');
+  const walk = [];
+  for (let i = 0; i < 8; i++) {
+    await page.keyboard.press('Enter');
+    walk.push(await focused());
+  }
+  assert.deepEqual(walk, ['JSJE', 'SNYE', 'XZYFK', 'XZFK', 'FKZL', 'FKRQ', 'BZ', 'btnAdd']);
+  assert.deepEqual(await mid.$$eval('input[readonly]', (els) => els.map((e) => e.tabIndex)), [-1, -1, -1, -1]);
+
+  // A new line: typed, Enter on the add button adds it.
+  await mid.fill('input[name=XZYFK]', '250');
+  await mid.focus('input[name=BZ]');
+  await page.keyboard.press('Enter');
+  await page.keyboard.press('Enter');
+  assert.deepEqual(await s.takeAlert(mid), { kind: 'msg', text: '增加成功，请点击[下一条]录入新数据。' });
+  const dm = await mid.inputValue('input[name=DM]');
+  assert.notEqual(dm, '');
+
+  // Ctrl+S saves the loaded line as a change.
+  await mid.fill('input[name=XZYFK]', '260');
+  await mid.focus('input[name=XZYFK]');
+  await page.keyboard.press('Control+s');
+  assert.deepEqual(await s.takeAlert(mid), { kind: 'msg', text: '修改成功，请点击[下一条]录入新数据。' });
+  assert.equal(await mid.$eval(`select[name=LIST] option[value="${dm}"]`, (o) => o.getAttribute('data-cells').split('\t')[14]), '260.00');
+
+  // 下一条 keeps the period and the date, clears the line and goes on with the payee.
+  await mid.fill('input[name=FKRQ]', '2026-03-15');
+  await mid.click('input[name=btnNext]');
+  assert.equal(await mid.inputValue('input[name=FKRQ]'), '2026-03-15');
+  assert.equal(await mid.inputValue('input[name=XZYFK]'), '');
+  assert.equal(await mid.inputValue('select[name=LB7]'), book);
+  assert.equal(await focused(), 'LB9');
+  // After it, Ctrl+S adds a new line rather than changing the last one.
+  await mid.fill('input[name=LB9]', PAYEE);
+  await mid.fill('input[name=XZFK]', '10');
+  await page.keyboard.press('Control+s');
+  assert.deepEqual(await s.takeAlert(mid), { kind: 'msg', text: '增加成功，请点击[下一条]录入新数据。' });
+  assert.notEqual(await mid.inputValue('input[name=DM]'), dm);
+});
+
+test('the calendar of an empty date opens on the booking month', async () => {
+  const { mid } = await payablesPage();  // 2026, month 03
+  await mid.fill('input[name=FKRQ]', '');
+  await mid.click('input[name=FKRQ]');
+  assert.equal(await mid.textContent('#celeTitle'), '2026年3月');
+  await mid.click('#celeBox .celeDay:text-is("9")');
+  assert.equal(await mid.inputValue('input[name=FKRQ]'), '2026-03-09');
+  // A typed date decides the month it opens on.
+  await mid.fill('input[name=FKRQ]', '2025-11-30');
+  await mid.click('input[name=FKRQ]');
+  assert.equal(await mid.textContent('#celeTitle'), '2025年11月');
+});
