@@ -17,7 +17,7 @@ function listPageForm() {
   var p = LIST_PAGE;
   document.write(
     '<form name="form2" id="form2" method="POST" action="' + p.page + '" onsubmit="return false;">\n' +
-    '<table class="box">\n' +
+    '<table class="box listPage">\n' +
     '  <tr>\n' +
     '    <td valign="top"><div id="divLB"></div></td>\n' +
     '    <td valign="top" style="padding-left:16px;">\n' +
@@ -61,6 +61,10 @@ function addItem() {
   var p = LIST_PAGE;
   if (newName() === '') {
     sAlert("err", "要增加的" + p.name + "不能为空，请重新输入...");
+    return;
+  }
+  if (p.list === "5" && !/^\d{4}$/.test(newName())) {
+    sAlert("err", "<br>年份必须是四位数字，如：2026，请重新输入...");
     return;
   }
   if (external.userBeans(p.page, "LB", "add", p.list)) reloadWith("add");

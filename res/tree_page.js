@@ -66,6 +66,11 @@ function esc(s) {
   return String(s).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;');
 }
 
+// The name a person reads: the stored name without its level prefix ("1.", "2.").
+function shownName(mc) {
+  return String(mc).replace(/^\d+\./, '');
+}
+
 function renderNodes(nodes) {
   var h = '<ul>';
   for (var i = 0; i < nodes.length; i++) {
@@ -76,7 +81,7 @@ function renderNodes(nodes) {
     h += '<li>';
     if (kids.length) h += '<img src="minus.gif" class="fold" onclick="fold(this);" alt=""> ';
     else h += '<img src="dot.gif" alt=""> ';
-    h += '<span class="item" mc="' + esc(mc) + '" dm="' + esc(dm) + '" onclick="pick(this);">' + esc(mc) + '</span>';
+    h += '<span class="item" mc="' + esc(mc) + '" dm="' + esc(dm) + '" onclick="pick(this);">' + esc(shownName(mc)) + '</span>';
     if (kids.length) h += renderNodes(kids);
     h += '</li>';
   }
@@ -109,7 +114,7 @@ function pick(span) {
   sel.innerHTML = '';
   var opt = document.createElement('option');
   opt.value = span.getAttribute('dm');
-  opt.text = span.getAttribute('mc');
+  opt.text = shownName(span.getAttribute('mc'));
   sel.appendChild(opt);
   sel.selectedIndex = 0;
 }

@@ -85,6 +85,16 @@ TEST_F(CategoryListsTest, AddDeleteAndTheirFailures) {
     EXPECT_EQ(count("select count(*) from b_lb3 where lb='O''Neil'"), "0");
 }
 
+TEST_F(CategoryListsTest, YearsAreFourDigits) {
+    const std::string before = count("select count(*) from b_lb5");
+    for (const char* refused : {"", "26", "20266", "２０２６", "2O26", " 2026", "2026年"})
+        EXPECT_FALSE(lb.add("5", {{"LB2", refused}})) << refused;
+    EXPECT_EQ(count("select count(*) from b_lb5"), before);
+    EXPECT_TRUE(lb.add("5", {{"LB2", "2031"}}));
+    EXPECT_EQ(count("select count(*) from b_lb5 where lb='2031'"), "1");
+    EXPECT_EQ(std::stoi(count("select count(*) from b_lb5")), std::stoi(before) + 1);
+}
+
 TEST_F(CategoryListsTest, RenameCascadesIntoItsOwnLedgerColumnOnly) {
     ASSERT_TRUE(lb.add("2", {{"LB2", "A&'<"}}));
     ASSERT_TRUE(lb.add("2", {{"LB2", "kept"}}));

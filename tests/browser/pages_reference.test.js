@@ -57,6 +57,17 @@ test('a year is added and deleted on the year page, with the messages of the yea
   await mid.click('input[name=btnDel]');
   assert.deepEqual(await s.takeAlert(mid), { kind: 'err', text: '要删除的年份不能为空，请重新选择...' });
 
+  // Only four digits make a year; the page says so before any call.
+  const calls = [];
+  const listen = (r) => { if (r.url().endsWith('/userBeans')) calls.push(r.postData()); };
+  page.on('request', listen);
+  for (const bad of ['26', '20311', '２０３１', '2031年']) {
+    await mid.fill('input[name=LB2]', bad);
+    await mid.click('input[name=btnAdd]');
+    assert.deepEqual(await s.takeAlert(mid), { kind: 'err', text: '年份必须是四位数字，如：2026，请重新输入...' }, bad);
+  }
+  page.off('request', listen);
+  assert.deepEqual(calls, []);
   await mid.fill('input[name=LB2]', '2031');
   mid = await s.clickAndLoad(page, 'input[name=btnAdd]');
   assert.deepEqual(await s.takeAlert(mid), { kind: 'msg', text: '年份增加成功。' });
@@ -70,6 +81,24 @@ test('a year is added and deleted on the year page, with the messages of the yea
   mid = await s.clickAndLoad(page, 'input[name=btnDel]');
   assert.deepEqual(await s.takeAlert(mid), { kind: 'msg', text: '年份删除成功。' });
   assert.equal((await names(mid, 'select[name=LB]')).includes('2031'), false);
+});
+
+test('reference pages keep their place: the list has one size empty or full, no empty tile', async () => {
+  let mid = await s.openPage(page, 'lb4.htm');
+  const place = () => mid.evaluate(() => {
+    const r = (sel) => { const b = document.querySelector(sel).getBoundingClientRect(); return [b.left, b.top, b.width, b.height]; };
+    return [r('select[name=LB]'), r('input[name=btnAdd]'), r('input[name=btnDel]')];
+  });
+  const empty = await place();
+  assert.ok(empty[0][2] >= 200 && empty[0][3] >= 200, `list of ${empty[0]}`);
+  await mid.fill('input[name=LB2]', '一个相当长的类别名称，比列表还要宽得多的名称');
+  mid = await s.clickAndLoad(page, 'input[name=btnAdd]');
+  await s.takeAlert(mid);
+  assert.deepEqual(await place(), empty);
+
+  mid = await s.openPage(page, 'base.htm');
+  const tiles = await mid.$$eval('.links td', (tds) => tds.map((td) => [td.textContent.trim(), getComputedStyle(td).borderTopStyle]));
+  assert.deepEqual(tiles.filter(([text, border]) => text === '' && border !== 'none'), []);
 });
 
 test('a project is added and renamed on the project page', async () => {
@@ -100,7 +129,7 @@ test('a level-2 account is added under 应付, deleted with confirmation and res
 
   await mid.click(`#treeView .item[dm="${payable[1]}"]`);
   assert.deepEqual(await mid.$$eval('select[name=GCXM] option', (os) => os.map((o) => [o.value, o.textContent])),
-    [[payable[1], '1.应付']]);
+    [[payable[1], '应付']]);  // the key chosen, the name as shown
   await mid.click('input[name=btnAdd]');
   assert.deepEqual(await s.takeAlert(mid), { kind: 'err', text: '要增加的科目名称不能为空，请重新输入...' });
   await mid.fill('input[name=GCXM2]', '质保金');
@@ -146,6 +175,8 @@ test('units are kept to two levels: a top unit, a unit under it, nothing deeper'
   mid = await s.clickAndLoad(page, 'input[name=btnAdd]');
   assert.deepEqual(await s.takeAlert(mid), { kind: 'msg', text: '单位名称增加成功。' });
   assert.match(await item('1.三分公司'), /^DM1/);
+  // Names are shown without their level prefix, also when chosen.
+  assert.equal(await mid.textContent('#treeView .item[mc="1.三分公司"]'), '三分公司');
 
   await mid.click('#treeView .item[mc="1.三分公司"]');
   await mid.fill('input[name=GCXM2]', '项目部');
