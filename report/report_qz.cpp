@@ -135,14 +135,23 @@ Amounts amountsOf(const TextList& sums, size_t offset) {
     return a;
 }
 
-const char* const kSeparator =
-    "</td><td class=xl34 style='border-top:none;border-left:none' x:num>";
+const char* const kAmountCell = "</td><td class=xl34 style='border-top:none;border-left:none'";
 const char* const kLineEnd = "</td></tr>";
 
+// An amount as a bookkeeper reads it, in the spreadsheet program and in a browser alike:
+// two decimals, thousands grouped. The cell's number stays the exact sum, for either
+// spreadsheet program's reading of the HTML (x:num; sdval with its number format).
 void appendAmounts(std::string& rows, const Amounts& amounts) {
     for (const auto& amount : amounts) {
-        rows += kSeparator;
-        rows += amount;
+        rows += kAmountCell;
+        if (amount.empty()) {
+            rows += ">";
+            continue;
+        }
+        const double value = parseAmount(amount);
+        const std::string exact = htmlEscape(amount);
+        rows += " x:num=\"" + exact + "\" sdval=\"" + exact + "\" sdnum=\"1033;0;#,##0.00\">";
+        rows += value == 0 ? std::string("0.00") : groupThousands(formatAmount(value));
     }
     rows += kLineEnd;
 }

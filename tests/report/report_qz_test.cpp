@@ -29,14 +29,15 @@ const std::string kLineStart =
 const std::string kTotalsStart =
     "<tr height=29 style='mso-height-source:userset;height:21.75pt'><td height=29 class=xl32 "
     "style='height:21.75pt;border-top:none'>合 计</td>";
-const std::string kSeparator =
-    "</td><td class=xl34 style='border-top:none;border-left:none' x:num>";
+// An amount cell: empty (">") or ` x:num="exact">shown`.
+const std::string kSeparator = "</td><td class=xl34 style='border-top:none;border-left:none'";
 const std::string kLineEnd = "</td></tr>";
 const std::string kTotals = "合 计";
 
 struct Line {
     std::string name;  // kTotals for the totals line
-    std::vector<std::string> amounts;
+    std::vector<std::string> amounts;  // the cells' exact numbers
+    std::vector<std::string> shown;    // the cells' texts
 };
 
 // The statement's lines from the rows text; fails the test on any other shape.
@@ -61,8 +62,23 @@ std::vector<Line> parseRows(const std::string& rows) {
         for (int i = 0; i < 10; ++i) {
             if (rows.compare(at, kSeparator.size(), kSeparator) != 0) break;
             at += kSeparator.size();
+            const std::string number = " x:num=\"";
+            std::string exact;
+            if (rows.compare(at, number.size(), number) == 0) {
+                size_t quote = rows.find('"', at + number.size());
+                if (quote == std::string::npos) break;
+                exact = rows.substr(at + number.size(), quote - at - number.size());
+                at = quote + 1;
+                // The same number for the other reading, with its format of two decimals.
+                const std::string other = " sdval=\"" + exact + "\" sdnum=\"1033;0;#,##0.00\"";
+                EXPECT_EQ(rows.compare(at, other.size(), other), 0) << rows.substr(at, 80);
+                at += other.size();
+            }
+            if (rows.compare(at, 1, ">") != 0) break;
+            ++at;
             size_t end = std::min(rows.find("</td>", at), rows.size());
-            line.amounts.push_back(rows.substr(at, end - at));
+            line.amounts.push_back(exact);
+            line.shown.push_back(rows.substr(at, end - at));
             at = end;
         }
         EXPECT_EQ(line.amounts.size(), 10u) << line.name;
@@ -133,6 +149,21 @@ TEST_F(ReportQZTest, OpeningBalanceAndMonthsUpToTheChosenOne) {
                                      "10.000000", "0.000000", "0.000000", "0.000000", "0.000000"}));
     EXPECT_EQ(result[1].name, kTotals);
     EXPECT_EQ(result[1].amounts, result[0].amounts);
+    // Shown as a bookkeeper reads amounts: two decimals, zero included.
+    EXPECT_EQ(result[0].shown, (std::vector<std::string>{"0.00", "0.00", "100.00", "30.00",
+                                                         "130.00", "10.00", "0.00", "0.00",
+                                                         "0.00", "0.00"}));
+}
+
+TEST_F(ReportQZTest, LargeAmountsAreShownWithThousandsSeparators) {
+    line("01", "乙方", "XZYFK", "1234567.5");
+    line("02", "乙方", "XZFK", "-20000");
+    std::vector<Line> result = lines("03");
+    ASSERT_EQ(result.size(), 2u);
+    EXPECT_EQ(result[0].amounts[3], "1234567.500000");
+    EXPECT_EQ(result[0].shown[3], "1,234,567.50");
+    EXPECT_EQ(result[0].shown[4], "1,234,567.50");
+    EXPECT_EQ(result[0].shown[6], "-20,000.00");
 }
 
 TEST_F(ReportQZTest, CounterpartyOrderAndTotalsOfLinesWithoutOne) {
@@ -157,7 +188,8 @@ TEST_F(ReportQZTest, TitleAndWordingBySide) {
     std::string file = statement("03", "应收", "X");
     EXPECT_EQ(between(file, "T["), "2014  03  X  应收");
     EXPECT_EQ(between(file, "Z["), "收付收收收");
-    EXPECT_NE(file.find(kLineStart + "&lt;乙&amp;方&gt;" + kSeparator + "1.000000"),
+    EXPECT_NE(file.find(kLineStart + "&lt;乙&amp;方&gt;" + kSeparator +
+                        " x:num=\"1.000000\" sdval=\"1.000000\" sdnum=\"1033;0;#,##0.00\">1.00"),
               std::string::npos);
     EXPECT_EQ(between(statement("03", "应付", "X"), "Z["), "付收付付付");
     EXPECT_EQ(file.back(), '\0');
