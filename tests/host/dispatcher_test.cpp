@@ -179,7 +179,7 @@ TEST_F(Dispatcher, GetList2ListsTheSessionCriteriaNotThePage) {
     ASSERT_EQ(writes.size(), 1u);
     EXPECT_EQ(writes[0]["id"], "listDiv");
     const std::string html = writes[0]["html"];
-    EXPECT_NE(html.find("<option value='" + wanted + "'>"), std::string::npos) << html;
+    EXPECT_NE(html.find("<option value='" + wanted + "' "), std::string::npos) << html;
     EXPECT_EQ(html.find(other), std::string::npos) << html;
     // Neither map takes the page's fields.
     EXPECT_EQ(dispatcher_.fieldMap(), (FieldMap{{"LB9", "q"}}));

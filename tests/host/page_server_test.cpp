@@ -96,7 +96,9 @@ TEST_F(PageServerTest, ServesResourcesCaseInsensitivelyWithTheHostScriptInPages)
     ASSERT_TRUE(page);
     EXPECT_EQ(page->status, 200);
     EXPECT_EQ(page->get_header_value("Content-Type"), "text/html; charset=gb2312");
-    const std::string tag = "<script src=\"~host/external.js\"></script>";
+    // The host script first, then the program's icon.
+    const std::string tag =
+        "<script src=\"~host/external.js\"></script><link rel=\"icon\" href=\"~host/favicon.png\">";
     std::size_t head = page->body.find("<head>");
     if (head == std::string::npos) head = page->body.find("<HEAD>");
     ASSERT_NE(head, std::string::npos) << page->body;
@@ -117,6 +119,10 @@ TEST_F(PageServerTest, ServesResourcesCaseInsensitivelyWithTheHostScriptInPages)
     ASSERT_TRUE(image);
     EXPECT_EQ(image->get_header_value("Content-Type"), "image/gif");
     EXPECT_EQ(image->body.compare(0, 3, "GIF"), 0);
+    auto icon = client_->Get(path("~host/favicon.png").c_str());
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->get_header_value("Content-Type"), "image/png");
+    EXPECT_EQ(icon->body.compare(1, 3, "PNG"), 0);
 
     EXPECT_EQ(PageServer::pageWithHostScript("<p>bare</p>"), tag + "<p>bare</p>");
     EXPECT_EQ(PageServer::pageWithHostScript("<HTML lang=zh><HEADER>x"),
