@@ -78,7 +78,8 @@ test('the query export and the statement are written as 1.htm and handed to the 
     assert.ok(text.endsWith('</TBODY></TABLE></BODY></HTML>'));
     assert.match(text, /<TD {3}class=xl26 align=left >2026<\/TD>/);
     assert.match(text, /<TD {2}class=xl28 align=right x:num >1234.500000<\/TD>/);
-    assert.equal(await mid.$('#sAlertBox'), null);
+    assert.deepEqual(await s.takeAlert(mid),
+      { kind: 'msg', text: `导出文件已生成并在表格程序中打开：${program.folder}/1.htm` });
 
     mid = await s.openMenu(page, '付款收款报表');
     await mid.selectOption('select[name=LB5]', '2026');
@@ -91,7 +92,7 @@ test('the query export and the statement are written as 1.htm and handed to the 
     const statement = copied().toString('latin1');
     assert.match(statement, /class=xl33/);  // one counterparty line
     assert.match(statement, /class=xl32/);  // the totals line
-    assert.match(statement, /x:num>1234.500000</);
+    assert.match(statement, /x:num="1234.500000" sdval="1234.500000" sdnum="1033;0;#,##0.00">1,234.50</);
   } finally {
     await program.stop();
   }

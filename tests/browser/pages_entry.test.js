@@ -142,7 +142,8 @@ async function loadLine(mid, month, dm) {
   await mid.selectOption('select[name=LB6]', month);
   await mid.fill('input[name=LB9]', PAYEE);
   await mid.click('input[name=btnFind]');
-  await mid.click(`select[name=LIST] option[value="${dm}"]`);
+  const index = await mid.$eval('select[name=LIST]', (l, key) => Array.from(l.options).findIndex((o) => o.value === key), dm);
+  await mid.click(`#lineGridBox tr[data-index="${index}"]`);
 }
 
 test('a line of an audited month is neither moved by 修改 nor deleted, and the page says why', async () => {
