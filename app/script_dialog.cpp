@@ -6,7 +6,9 @@
 
 namespace {
 
-std::string utf8(const char* gbk) { return gbkToUtf8(gbk); }
+std::string utf8(const char* gbk) {
+    return gbkToUtf8(gbk);
+}
 
 bool asksYesOrNo(WebKitScriptDialogType type) {
     return type == WEBKIT_SCRIPT_DIALOG_CONFIRM ||
@@ -19,7 +21,9 @@ GtkWidget* newDialog(GtkWindow* parent, WebKitScriptDialogType type, const char*
         parent, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
         question ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO, GTK_BUTTONS_NONE, "%s", message);
     gtk_window_set_title(GTK_WINDOW(dialog), utf8("往来账款管理系统").c_str());
-    if (question) gtk_dialog_add_button(GTK_DIALOG(dialog), utf8("取消").c_str(), GTK_RESPONSE_CANCEL);
+    gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER_ON_PARENT);
+    if (question)
+        gtk_dialog_add_button(GTK_DIALOG(dialog), utf8("取消").c_str(), GTK_RESPONSE_CANCEL);
     gtk_dialog_add_button(GTK_DIALOG(dialog), utf8("确定").c_str(), GTK_RESPONSE_OK);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
     return dialog;

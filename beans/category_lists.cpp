@@ -66,9 +66,8 @@ bool LB::add(const std::string& n, const FieldMap& fields) {
     if (!validListNumber(n)) return false;
     // A year is four digits: the periods of the ledger are compared as texts.
     const std::string name = fieldOf(fields, "LB2");
-    if (n == "5" && !(name.size() == 4 && std::all_of(name.begin(), name.end(), [](char c) {
-                          return c >= '0' && c <= '9';
-                      })))
+    if (n == "5" && !(name.size() == 4 && std::all_of(name.begin(), name.end(),
+                                                      [](char c) { return c >= '0' && c <= '9'; })))
         return false;
     return session_.executeSql("insert into b_lb" + n + " values(" +
                                sqlQuote(fieldOf(fields, "LB2")) + ")");

@@ -67,7 +67,9 @@ std::string Login::storedPassword(const std::string& user, bool& found) {
     return std::string();
 }
 
-bool Login::actingAsAdmin() const { return actingUser_ == kAdmin; }
+bool Login::actingAsAdmin() const {
+    return actingUser_ == kAdmin;
+}
 
 // The users whose password the acting user may change: every user for admin, else the
 // acting user alone. Passwords are never listed.

@@ -92,7 +92,8 @@ bool storeLines(SQLTools& session, std::vector<FieldMap>& lines) {
 
 // A workbook without data rows (an empty file, or the template with its captions only).
 const char* const kNoDataRows =
-    "<font color=red>导入文件中没有数据行（空文件或只有标题行的导入格式文件），没有导入任何数据。</font>";
+    "<font color=red>导入文件中没有数据行（空文件或只有标题行的导入格式文件），"
+    "没有导入任何数据。</font>";
 
 void addMessage(std::string& html, const std::string& text) {
     html += "<tr><td HEIGHT=25>" + text + "</td></tr>";

@@ -92,8 +92,8 @@ TEST_F(LoginTest, OthersSeeOnlyThemselvesAndManageNobody) {
         EXPECT_EQ(other.userList4(),
                   "<div id='USER4'><select name=USER4 size=1 ><option></option></select></div>");
         std::string message;
-        EXPECT_FALSE(other.insert(
-            {{"newUserName", "li"}, {"newPassword", "p"}, {"Password", "p"}}, message));
+        EXPECT_FALSE(other.insert({{"newUserName", "li"}, {"newPassword", "p"}, {"Password", "p"}},
+                                  message));
         EXPECT_EQ(message, "只有管理员admin可以增加、删除用户和修改其他用户的密码。");
         EXPECT_FALSE(other.update({{"USER3", "admin"},
                                    {"oldPassword3", "admin"},
@@ -143,7 +143,8 @@ TEST_F(LoginTest, OwnPasswordNeedsTheOldOneAndNoPasswordIsEmpty) {
     // adds no user without a password.
     EXPECT_FALSE(login.update({{"USER3", "qz"}, {"newPassword3", ""}, {"Password3", ""}}, message));
     EXPECT_EQ(message, "密码不能为空，请重新输入...");
-    EXPECT_TRUE(login.update({{"USER3", "qz"}, {"newPassword3", "m"}, {"Password3", "m"}}, message));
+    EXPECT_TRUE(
+        login.update({{"USER3", "qz"}, {"newPassword3", "m"}, {"Password3", "m"}}, message));
     EXPECT_EQ(passwordOf("qz"), "m");
     EXPECT_FALSE(login.update(
         {{"USER3", "admin"}, {"oldPassword3", "x"}, {"newPassword3", "m"}, {"Password3", "m"}},

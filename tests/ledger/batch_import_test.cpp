@@ -177,9 +177,9 @@ TEST_F(BatchImport, RefusedFilesImportNothing) {
     }
     // A workbook of captions only (the template) or of nothing at all has no lines to
     // store, and says so.
-    const std::string nothing = row(
-        "<font color=red>导入文件中没有数据行（空文件或只有标题行的导入格式文件），没有导入任何"
-        "数据。</font>");
+    const std::string nothing =
+        row("<font color=red>导入文件中没有数据行（空文件或只有标题行的导入格式文件），没有导入任何"
+            "数据。</font>");
     EXPECT_EQ(import(xmlWorkbook("captions.xml", {TextList(21, "列")})), kHead + nothing);
     EXPECT_EQ(import(xmlWorkbook("empty.xml", {})), kHead + nothing);
     EXPECT_EQ(value("select count(*) from B_CYFKB"), "0");
@@ -212,7 +212,8 @@ TEST_F(BatchImport, PayeesAreAddedOnce) {
     std::string why;
     EXPECT_FALSE(bean.insertPL2(fields, &why));
     EXPECT_EQ(why, "导入文件中的付（收）款方都已经存在，没有需要增加的。");
-    for (const ResultTable& rows : {ResultTable{}, ResultTable{{"名称"}}, ResultTable{{"名称"}, {""}}}) {
+    for (const ResultTable& rows :
+         {ResultTable{}, ResultTable{{"名称"}}, ResultTable{{"名称"}, {""}}}) {
         why.clear();
         EXPECT_FALSE(bean.insertPL2({{"EFile_Path", xmlWorkbook("none.xml", rows)}}, &why));
         EXPECT_EQ(why, "导入文件中没有付（收）款方（空文件或只有标题行），没有导入任何数据。")

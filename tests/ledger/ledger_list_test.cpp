@@ -18,8 +18,7 @@ std::string option(const std::string& key, const std::string& cells, const std::
     return "<option value='" + key + "' data-cells='" + cells + "'>" + text + "</option>";
 }
 
-const std::string kBareCells =
-    "2014\t03\t默认账套\t工程款\t乙方\t\t\t\t\t\t\t\t\t\t100.00\t";
+const std::string kBareCells = "2014\t03\t默认账套\t工程款\t乙方\t\t\t\t\t\t\t\t\t\t100.00\t";
 
 TEST_F(LedgerTest, ListOptionsOfOnePeriod) {
     const std::string bare = addLine({{"LB9", "乙方"}, {"XZYFK", "100"}, {"DW2", ""}});
@@ -52,10 +51,9 @@ TEST_F(LedgerTest, ListOptionsOfOnePeriod) {
                   "</select>");
 
     criteria["LB9"] = "乙方";
-    EXPECT_EQ(
-        bean_.getList(criteria),
-        kListStart + option(bare, kBareCells, "2014, 03, 默认账套, 工程款, 乙方, 100.00, ") +
-            "</select>");
+    EXPECT_EQ(bean_.getList(criteria),
+              kListStart + option(bare, kBareCells, "2014, 03, 默认账套, 工程款, 乙方, 100.00, ") +
+                  "</select>");
 }
 
 TEST_F(LedgerTest, ListWithoutMatchesOrCriteria) {

@@ -35,7 +35,7 @@ const std::string kLineEnd = "</td></tr>";
 const std::string kTotals = "合 计";
 
 struct Line {
-    std::string name;  // kTotals for the totals line
+    std::string name;                  // kTotals for the totals line
     std::vector<std::string> amounts;  // the cells' exact numbers
     std::vector<std::string> shown;    // the cells' texts
 };
@@ -150,9 +150,9 @@ TEST_F(ReportQZTest, OpeningBalanceAndMonthsUpToTheChosenOne) {
     EXPECT_EQ(result[1].name, kTotals);
     EXPECT_EQ(result[1].amounts, result[0].amounts);
     // Shown as a bookkeeper reads amounts: two decimals, zero included.
-    EXPECT_EQ(result[0].shown, (std::vector<std::string>{"0.00", "0.00", "100.00", "30.00",
-                                                         "130.00", "10.00", "0.00", "0.00",
-                                                         "0.00", "0.00"}));
+    EXPECT_EQ(result[0].shown,
+              (std::vector<std::string>{"0.00", "0.00", "100.00", "30.00", "130.00", "10.00",
+                                        "0.00", "0.00", "0.00", "0.00"}));
 }
 
 TEST_F(ReportQZTest, LargeAmountsAreShownWithThousandsSeparators) {
@@ -275,8 +275,9 @@ TEST_F(ReportQZTest, TotalsBeyondExactGroupSumsAndOfAnEmptyPeriod) {
         ASSERT_EQ(result.size(), c.counterparties + 1) << c.side;
         const Line& totals = result.back();
         ASSERT_EQ(totals.name, kTotals);
-        const std::string w = " from B_CYFKB where lb5='2014' and lb7='总账' and km1=" +
-                              sqlQuote(c.side) + " and lb6";
+        const std::string w =
+            " from B_CYFKB where lb5='2014' and lb7='总账' and km1=" + sqlQuote(c.side) +
+            " and lb6";
         EXPECT_EQ(totals.amounts[0], session_->queryValue("select sum(htje)" + w + "<='03'"))
             << c.side;
         EXPECT_EQ(totals.amounts[6],
