@@ -10,7 +10,10 @@
 set -uo pipefail
 build="$1"
 work="$(mktemp -d)"
-display=":$((100 + RANDOM % 100))"
+# A display number no other X server holds.
+number=$((100 + RANDOM % 100))
+while [ -e "/tmp/.X${number}-lock" ]; do number=$((100 + RANDOM % 100)); done
+display=":${number}"
 cleanup() {
   [ -n "${qz_pid:-}" ] && kill "$qz_pid" 2>/dev/null
   [ -n "${x_pid:-}" ] && kill "$x_pid" 2>/dev/null
