@@ -37,7 +37,7 @@ function sAlert(type, html, onClose) {
 
   var body = doc.createElement('div');
   body.id = 'sAlertMsg';
-  body.style.cssText = 'padding:10px;color:#333;font-size:13px;';
+  body.style.cssText = 'padding:10px;color:#333;font-size:13px;word-wrap:break-word;overflow-wrap:anywhere;';
   body.innerHTML = html;
 
   var foot = doc.createElement('div');
