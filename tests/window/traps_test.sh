@@ -10,9 +10,9 @@
 set -uo pipefail
 build="$1"
 work="$(mktemp -d)"
-# A display number no other X server holds.
+# A display number no other X server answers on.
 number=$((100 + RANDOM % 100))
-while [ -e "/tmp/.X${number}-lock" ]; do number=$((100 + RANDOM % 100)); done
+while xwininfo -root -display ":${number}" >/dev/null 2>&1; do number=$((100 + RANDOM % 100)); done
 display=":${number}"
 cleanup() {
   [ -n "${qz_pid:-}" ] && kill "$qz_pid" 2>/dev/null
