@@ -5,17 +5,20 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "db/credentials.h"
 #include "db/fbal.h"
 #include "db/gbk.h"
 #include "db/sql_tools.h"
 #include "maint/log.h"
+#include "maint/restored_database_check.h"
 
 namespace {
 
@@ -57,15 +60,18 @@ void removeQuietly(const std::string& path) {
     fs::remove(path, ignored);
 }
 
-// Runs one service task; false when it could not start or reported an error.
+// Runs one service task; false when it could not start or reported an error. `output`
+// receives the task's output lines.
 template <class Task>
-bool runService(SQLTools& session, const std::string& title, Task task) {
+bool runService(SQLTools& session, const std::string& title, Task task,
+                std::vector<std::string>& output) {
     FBAL::Service service;
     try {
         service = FBAL::ServiceFactory("", kDatabaseUser, kDatabasePassword);
         service->Connect();
         task(*service);
         const bool finished = service->Wait();
+        output = service->Output();
         service->Disconnect();
         if (!finished) logFailure(session, title, service);
         return finished;
@@ -77,6 +83,26 @@ bool runService(SQLTools& session, const std::string& title, Task task) {
         }
         return false;
     }
+}
+
+// The backup tool ends its verbose output with the number of bytes it wrote; a backup is
+// complete when that line is there and the file holds exactly that many bytes.
+bool backupIsComplete(const std::vector<std::string>& output, const std::string& file) {
+    static const std::string kTail = " bytes written";
+    for (auto line = output.rbegin(); line != output.rend(); ++line) {
+        std::string text = *line;
+        while (!text.empty() && (text.back() == ' ' || text.back() == '\n')) text.pop_back();
+        if (text.size() <= kTail.size() ||
+            text.compare(text.size() - kTail.size(), kTail.size(), kTail) != 0)
+            continue;
+        const std::string head = text.substr(0, text.size() - kTail.size());
+        const size_t digits = head.find_last_not_of("0123456789");
+        const std::string number = head.substr(digits == std::string::npos ? 0 : digits + 1);
+        std::error_code error;
+        const std::uintmax_t size = fs::file_size(file, error);
+        return !number.empty() && !error && size > 0 && std::to_string(size) == number;
+    }
+    return false;
 }
 
 }  // namespace
@@ -114,10 +140,19 @@ bool backupDatabase(SQLTools& session, const std::string& slotName) {
     const std::string target = folder + "/" + slotName;
     const std::string partial = target + ".part";
     removeQuietly(partial);
-    const bool done = runService(session, "备份数据库失败", [&](FBAL::IService& service) {
-        service.Backup(fs::absolute(session.databasePath()).string(), partial,
-                       FBAL::brVerbose | FBAL::brNoGarbageCollect);
-    });
+    std::vector<std::string> output;
+    bool done = runService(
+        session, "备份数据库失败",
+        [&](FBAL::IService& service) {
+            service.Backup(fs::absolute(session.databasePath()).string(), partial,
+                           FBAL::brVerbose | FBAL::brNoGarbageCollect);
+        },
+        output);
+    if (done && !backupIsComplete(output, partial)) {
+        session.log().write("备份数据库失败",
+                            "the backup file is not as long as the tool wrote it");
+        done = false;
+    }
     if (done) fs::rename(partial, target, error);
     removeQuietly(partial);
     return done && !error;
@@ -132,9 +167,18 @@ bool restoreDatabase(SQLTools& session, const std::string& slotName) {
 
     const std::string restored = folder + "/" + kRestoreFile;
     removeQuietly(restored);
-    const bool done = runService(session, "恢复数据库失败", [&](FBAL::IService& service) {
-        service.Restore(source, restored, 0, FBAL::brReplace);
-    });
+    std::vector<std::string> output;
+    bool done = runService(
+        session, "恢复数据库失败",
+        [&](FBAL::IService& service) { service.Restore(source, restored, 0, FBAL::brReplace); },
+        output);
+    // A backup cut short restores "successfully" up to where it ends; only a file that is
+    // online and reads whole may replace the live one.
+    std::string reason;
+    if (done && !restoredDatabaseIsSound(restored, reason)) {
+        session.log().write("恢复数据库失败", reason);
+        done = false;
+    }
     if (!done) {
         removeQuietly(restored);
         return false;

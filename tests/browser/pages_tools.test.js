@@ -3,6 +3,7 @@
 'use strict';
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
+const fs = require('node:fs');
 const path = require('node:path');
 const s = require('./pages_support.js');
 
@@ -199,6 +200,16 @@ test('the backup page lists ten slots, backs up into the chosen one and restores
   assert.equal(page.dialogs.length, 1);
   assert.deepEqual(await s.takeAlert(mid), { kind: 'msg', text: '恢复成功...' });
   assert.match((await slots('reList'))[1][1], /^备份二 \(备份时间：/);
+
+  // A copy of that backup cut at half is refused, and the data stays.
+  const whole = path.join(program.folder, 'db', 'qz_bak2.fdb');
+  const cut = path.join(program.folder, 'db', 'qz_bak3.fdb');
+  fs.copyFileSync(whole, cut);
+  fs.truncateSync(cut, Math.floor(fs.statSync(whole).size / 2));
+  mid = await s.openMenu(page, '数据备份恢复');
+  await mid.selectOption('#reList', 'qz_bak3.fdb');
+  await mid.click('input[name=btnRestore]');
+  assert.deepEqual(await s.takeAlert(mid), { kind: 'err', text: '恢复失败...' });
   mid = await s.openMenu(page, '付款收款查询');
   await mid.selectOption('select[name=LB5]', '2026');
   await mid.selectOption('select[name=LB6]', '03');

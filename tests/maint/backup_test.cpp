@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <utime.h>
 
+#include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -139,6 +140,38 @@ TEST_F(BackupRestore, FailedRestoreLeavesTheLiveDatabase) {
         EXPECT_EQ(payees(), ";甲公司;") << slot;
     }
     EXPECT_TRUE(session_->executeSql("insert into B_LB9 values ('乙公司')"));
+    EXPECT_EQ(strayFiles(), "");
+}
+
+// A slot cut short, as a copy that ran out of space or an interrupted transfer leaves it.
+TEST_F(BackupRestore, RestoreFromATruncatedSlotLeavesTheLiveDatabase) {
+    ASSERT_TRUE(
+        session_->executeSql("execute block as declare i int = 0; begin while (i < 3000) do begin "
+                             "insert into B_CYFKB (DM, LB5, BZ) values ('DM-' || :i, '2014', "
+                             "'remark of a ledger line ' || :i); i = i + 1; end end"));
+    ASSERT_TRUE(backupDatabase(*session_, "qz_bak1.fdb"));
+    const std::string whole = folder_.path() + "/db/qz_bak1.fdb";
+    const auto size = fs::file_size(whole);
+    ASSERT_GT(size, 16384u);
+    ASSERT_TRUE(session_->executeSql("insert into B_LB9 values ('甲公司')"));
+
+    const struct {
+        const char* slot;
+        std::uintmax_t length;
+    } cuts[] = {{"qz_bak2.fdb", size / 2}, {"qz_bak3.fdb", size - 4096}};
+    for (const auto& cut : cuts) {
+        const std::string path = folder_.path() + "/db/" + cut.slot;
+        fs::copy_file(whole, path);
+        fs::resize_file(path, cut.length);
+        EXPECT_FALSE(restoreDatabase(*session_, cut.slot)) << cut.slot;
+        EXPECT_TRUE(session_->attached()) << cut.slot;
+        EXPECT_EQ(session_->queryValue("select count(*) from B_CYFKB"), "3000") << cut.slot;
+        EXPECT_EQ(payees(), ";甲公司;") << cut.slot;
+    }
+    EXPECT_TRUE(backupDatabase(*session_, "qz_bak4.fdb"));
+    EXPECT_TRUE(restoreDatabase(*session_, "qz_bak1.fdb"));
+    EXPECT_EQ(session_->queryValue("select count(*) from B_CYFKB"), "3000");
+    EXPECT_EQ(payees(), ";");
     EXPECT_EQ(strayFiles(), "");
 }
 
