@@ -18,7 +18,12 @@
       xhr.setRequestHeader('Content-Type', 'application/json; charset=utf-8');
     }
     xhr.send(body);
-    if (xhr.status !== 200) throw new Error('host answered ' + xhr.status);
+    if (xhr.status !== 200) {
+      var error = new Error('host answered ' + xhr.status);
+      // A refusal of the host (too large, for example) carries a message for the user.
+      if (xhr.status === 413 || xhr.status === 500) error.refusal = xhr.responseText;
+      throw error;
+    }
     return xhr.responseText ? JSON.parse(xhr.responseText) : {};
   }
 
@@ -110,10 +115,17 @@
 
   var external = {
     userBeans: function (page, bean, method, param) {
-      var answer = post('userBeans', JSON.stringify({
-        page: text(page), bean: text(bean), method: text(method), param: text(param),
-        view: buildView()
-      }));
+      var answer;
+      try {
+        answer = post('userBeans', JSON.stringify({
+          page: text(page), bean: text(bean), method: text(method), param: text(param),
+          view: buildView()
+        }));
+      } catch (e) {
+        if (!e.refusal) throw e;
+        alert(e.refusal);
+        return false;
+      }
       applyWrites(answer.writes || []);
       return answer.result === true;
     },
@@ -155,6 +167,8 @@
     try {
       var answer = post('upload', file, { 'X-File-Name': encodeURIComponent(file.name) });
       if (typeof answer.path === 'string') uploaded.set(el, answer.path);
-    } catch (e) { }
+    } catch (e) {
+      if (e.refusal) alert(e.refusal);
+    }
   }, true);
 })();

@@ -19,6 +19,7 @@
 #include "db/fbal_exception.h"
 #include "db/gbk.h"
 #include "db/sql_tools.h"
+#include "maint/backup.h"
 
 namespace {
 
@@ -134,6 +135,8 @@ int main(int argc, char** argv) {
         std::cerr << attachFailure(databasePath, e);
         return 1;
     }
+    // This program now holds the folder: what an earlier run left half-done goes.
+    removeBackupLeftovers(folder);
 
     // Our own handlers replace any that the database engine installed while attaching.
     if (::pipe2(endPipe, O_CLOEXEC) != 0) return 1;

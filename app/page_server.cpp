@@ -13,7 +13,10 @@
 #include <fstream>
 #include <iostream>
 
+#include "app/connection_pool.h"
+#include "app/request_admission.h"
 #include "app/resources.h"
+#include "app/upload_store.h"
 #include "app/view_document.h"
 #include "db/gbk.h"
 #include "report/spreadsheet.h"
@@ -83,6 +86,41 @@ void sendJson(httplib::Response& res, const json& value) {
 const char* const kHostScriptTag =
     "<script src=\"~host/external.js\"></script><link rel=\"icon\" href=\"~host/favicon.png\">";
 
+// Threads for connections at once; beyond them connections wait for a free one.
+constexpr std::size_t kMaxConnectionThreads = 256;
+
+void refuse(httplib::Response& res, const Refusal& refusal) {
+    res.status = refusal.status;
+    // The body, if any, stays unread: the connection cannot carry another request.
+    res.set_header("Connection", "close");
+    res.set_content(refusal.message, "text/plain; charset=utf-8");
+}
+
+RequestFacts factsOf(const httplib::Request& req) {
+    RequestFacts facts;
+    facts.method = req.method;
+    facts.path = req.path;
+    auto [first, last] = req.headers.equal_range("Host");
+    for (auto it = first; it != last; ++it) facts.hosts.push_back(it->second);
+    if (req.has_header("Content-Length")) {
+        facts.hasLength = true;
+        facts.length = std::strtoull(req.get_header_value("Content-Length").c_str(), nullptr, 10);
+    }
+    facts.chunked = req.has_header("Transfer-Encoding");
+    return facts;
+}
+
+// The body through `reader`, up to `limit` bytes; false when it is longer or breaks off.
+bool readBody(const httplib::ContentReader& reader, std::size_t limit, std::string& body) {
+    bool fits = true;
+    const bool read = reader([&](const char* data, std::size_t length) {
+        fits = body.size() + length <= limit;
+        if (fits) body.append(data, length);
+        return fits;
+    });
+    return read && fits;
+}
+
 }  // namespace
 
 std::string PageServer::pageWithHostScript(const std::string& html) {
@@ -108,14 +146,11 @@ PageServer::PageServer(SQLTools& session, std::string programFolder, std::functi
       programFolder_(std::move(programFolder)),
       onClose_(std::move(onClose)),
       token_(newToken()),
-      dispatcher_(session_, programFolder_) {}
+      dispatcher_(session_, programFolder_),
+      uploads_(UploadStore::defaultTempRoot()) {}
 
 PageServer::~PageServer() {
     stop();
-    if (!uploadFolder_.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(uploadFolder_, ignored);
-    }
 }
 
 std::string PageServer::url(const std::string& page) const {
@@ -127,6 +162,12 @@ bool PageServer::start(int port) {
     server_->set_tcp_nodelay(true);
     server_->set_keep_alive_max_count(100000);
     server_->set_keep_alive_timeout(1);  // idle connections end soon, so shutdown is quick
+    // A client that stalls in the middle of a request is dropped after a second; one that
+    // keeps trickling holds only its own thread.
+    server_->set_read_timeout(1);
+    server_->new_task_queue = [] { return new ConnectionPool(kMaxConnectionThreads); };
+    server_->set_payload_max_length(kUploadBodyLimit);
+    UploadStore::removeLeftovers(UploadStore::defaultTempRoot());
     install();
     if (port == 0) {
         port_ = server_->bind_to_any_port("127.0.0.1");
@@ -147,24 +188,17 @@ void PageServer::stop() {
 void PageServer::install() {
     const std::string prefix = "/" + token_ + "/";
 
-    // Only requests for this server's own name and port, under the secret prefix.
-    auto admitted = [this, prefix](const httplib::Request& req, httplib::Response& res,
-                                   std::string& rest) {
-        const std::string host = req.get_header_value("Host");
-        const std::string port = ":" + std::to_string(port_);
-        if (host != "127.0.0.1" + port && host != "localhost" + port) {
-            res.status = 403;
-            res.set_content("Forbidden", "text/plain");
-            return false;
-        }
-        if (req.path.compare(0, prefix.size(), prefix) != 0) {
-            res.status = 404;
-            res.set_content("Not Found", "text/plain");
-            return false;
-        }
-        rest = req.path.substr(prefix.size());
-        return true;
-    };
+    // Only requests for this server's own name and port, under the secret prefix, with a
+    // body the endpoint can take: checked on the headers, before any body is read.
+    server_->set_pre_routing_handler(
+        [this, prefix](const httplib::Request& req, httplib::Response& res) {
+            std::string rest;
+            const Refusal refusal = admitRequest(factsOf(req), port_, prefix, rest);
+            if (!refusal) return httplib::Server::HandlerResponse::Unhandled;
+            refuse(res, refusal);
+            return httplib::Server::HandlerResponse::Handled;
+        });
+    auto restOf = [prefix](const httplib::Request& req) { return req.path.substr(prefix.size()); };
 
     auto serve = [](const std::string& name, httplib::Response& res) {
         const EmbeddedResource* resource = findResource(name);
@@ -180,95 +214,102 @@ void PageServer::install() {
         res.set_content(bytes, type.c_str());
     };
 
-    server_->Get(".*", [admitted, serve](const httplib::Request& req, httplib::Response& res) {
-        std::string name;
-        if (admitted(req, res, name)) serve(name, res);
+    server_->Get(".*", [restOf, serve](const httplib::Request& req, httplib::Response& res) {
+        serve(restOf(req), res);
     });
 
-    server_->Post(
-        ".*", [this, admitted, serve](const httplib::Request& req, httplib::Response& res) {
-            std::string name;
-            if (!admitted(req, res, name)) return;
-            if (name == "~host/userBeans") {
-                json body = json::parse(req.body, nullptr, false);
-                if (!body.is_object()) {
-                    res.status = 400;
-                    return;
-                }
-                auto text = [&](const char* key) {
-                    auto it = body.find(key);
-                    return it != body.end() && it->is_string() ? utf8ToGbk(it->get<std::string>())
-                                                               : std::string();
-                };
-                auto view = body.find("view");
-                ViewDocument document(view != body.end() ? *view : json::object());
-                bool result = false;
-                {
-                    std::lock_guard<std::mutex> guard(mutex_);
-                    try {
-                        result = dispatcher_.userBeans(document, text("page"), text("bean"),
-                                                       text("method"), text("param"));
-                    } catch (const std::exception& e) {
-                        std::cerr << "qz: " << text("bean") << "." << text("method")
-                                  << " failed: " << gbkToUtf8(e.what()) << "\n";
-                        result = false;
-                    }
-                }
-                sendJson(res, {{"result", result}, {"writes", document.writes()}});
-            } else if (name == "~host/beforePost") {
-                json body = json::parse(req.body, nullptr, false);
-                std::lock_guard<std::mutex> guard(mutex_);
-                postedView_ = body.is_object() && body.contains("view") ? body["view"] : json();
-                sendJson(res, json::object());
-            } else if (name == "~host/closeWindow") {
-                sendJson(res, json::object());
-                if (onClose_) onClose_();
-            } else if (name == "~host/help") {
-                sendJson(res, {{"opened", openHelp(programFolder_)}});
-            } else if (name == "~host/upload") {
-                std::string path =
-                    saveUpload(percentDecode(req.get_header_value("X-File-Name")), req.body);
-                if (path.empty()) {
-                    res.status = 500;
-                    return;
-                }
-                sendJson(res, {{"path", path}});
-            } else if (name.rfind("~host/", 0) == 0) {
-                res.status = 404;
-            } else {
-                // A form posted to a page: capture the posting page's fields, then serve the page.
-                {
-                    std::lock_guard<std::mutex> guard(mutex_);
-                    ViewDocument document(postedView_.is_object() ? postedView_ : json::object());
-                    postedView_ = json();
-                    dispatcher_.capturePostedForm(document, req.body);
-                }
-                serve(name, res);
+    server_->Post(".*", [this, restOf, serve](const httplib::Request& req, httplib::Response& res,
+                                              const httplib::ContentReader& reader) {
+        const std::string name = restOf(req);
+        if (name == "~host/upload") {
+            receiveUpload(req, reader, res);
+            return;
+        }
+        std::string received;
+        if (!readBody(reader, bodyLimit(req.method, name), received)) {
+            refuse(res, bodyTooLarge(name, bodyLimit(req.method, name)));
+            return;
+        }
+        if (name == "~host/userBeans") {
+            json body = json::parse(received, nullptr, false);
+            if (!body.is_object()) {
+                res.status = 400;
+                return;
             }
-        });
+            auto text = [&](const char* key) {
+                auto it = body.find(key);
+                return it != body.end() && it->is_string() ? utf8ToGbk(it->get<std::string>())
+                                                           : std::string();
+            };
+            auto view = body.find("view");
+            ViewDocument document(view != body.end() ? *view : json::object());
+            bool result = false;
+            {
+                std::lock_guard<std::mutex> guard(mutex_);
+                try {
+                    result = dispatcher_.userBeans(document, text("page"), text("bean"),
+                                                   text("method"), text("param"));
+                } catch (const std::exception& e) {
+                    std::cerr << "qz: " << text("bean") << "." << text("method")
+                              << " failed: " << gbkToUtf8(e.what()) << "\n";
+                    result = false;
+                }
+            }
+            sendJson(res, {{"result", result}, {"writes", document.writes()}});
+        } else if (name == "~host/beforePost") {
+            json body = json::parse(received, nullptr, false);
+            std::lock_guard<std::mutex> guard(mutex_);
+            postedView_ = body.is_object() && body.contains("view") ? body["view"] : json();
+            sendJson(res, json::object());
+        } else if (name == "~host/closeWindow") {
+            sendJson(res, json::object());
+            if (onClose_) onClose_();
+        } else if (name == "~host/help") {
+            sendJson(res, {{"opened", openHelp(programFolder_)}});
+        } else if (name.rfind("~host/", 0) == 0) {
+            res.status = 404;
+        } else {
+            // A form posted to a page: capture the posting page's fields, then serve the page.
+            {
+                std::lock_guard<std::mutex> guard(mutex_);
+                ViewDocument document(postedView_.is_object() ? postedView_ : json::object());
+                postedView_ = json();
+                dispatcher_.capturePostedForm(document, received);
+            }
+            serve(name, res);
+        }
+    });
 }
 
-std::string PageServer::saveUpload(const std::string& fileNameUtf8, const std::string& bytes) {
-    std::lock_guard<std::mutex> guard(mutex_);
-    if (uploadFolder_.empty()) {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern =
-            std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/qz-upload-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) return "";
-        uploadFolder_ = pattern;  // mode 0700: private to this user
+void PageServer::receiveUpload(const httplib::Request& req, const httplib::ContentReader& reader,
+                               httplib::Response& res) {
+    std::string path;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        path = uploads_.newFile(percentDecode(req.get_header_value("X-File-Name")));
     }
-    std::string name = fileNameUtf8.substr(fileNameUtf8.find_last_of("/\\") == std::string::npos
-                                               ? 0
-                                               : fileNameUtf8.find_last_of("/\\") + 1);
-    if (name.empty() || name == "." || name == "..") name = "upload";
-    // One folder per upload keeps the chosen file's own name.
-    std::string folder = uploadFolder_ + "/" + std::to_string(++uploadCount_);
-    if (::mkdir(folder.c_str(), 0700) != 0) return "";
-    std::string path = folder + "/" + name;
-    std::ofstream out(path, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream out;
+    if (!path.empty()) out.open(path, std::ios::binary);
+    std::size_t size = 0;
+    bool fits = true;
+    // Written as it arrives: the file is never held in memory.
+    const bool read = reader([&](const char* data, std::size_t length) {
+        size += length;
+        fits = size <= kUploadBodyLimit;
+        if (fits && out) out.write(data, static_cast<std::streamsize>(length));
+        return fits;
+    });
     out.close();
-    return out ? path : "";
+    if (read && fits && !path.empty() && out) {
+        sendJson(res, {{"path", path}});
+        return;
+    }
+    std::error_code ignored;
+    if (!path.empty()) std::filesystem::remove(path, ignored);
+    if (!fits)
+        refuse(res, bodyTooLarge("~host/upload", kUploadBodyLimit));
+    else
+        refuse(res, {500, "所选文件不能保存到临时文件夹，不能上传。"});
 }
 
 bool openHelp(const std::string& programFolder) {

@@ -9,12 +9,16 @@
 #include <thread>
 #include <vector>
 
+#include "app/upload_store.h"
 #include "beans/dispatcher.h"
 
 class SQLTools;
 namespace httplib {
 class Server;
-}
+struct Request;
+struct Response;
+class ContentReader;
+}  // namespace httplib
 
 class PageServer {
   public:
@@ -44,7 +48,9 @@ class PageServer {
 
   private:
     void install();
-    std::string saveUpload(const std::string& fileNameUtf8, const std::string& bytes);
+    // Streams an upload's body into a new file of the upload folder; answers its path.
+    void receiveUpload(const httplib::Request& req, const httplib::ContentReader& reader,
+                       httplib::Response& res);
 
     SQLTools& session_;
     std::string programFolder_;
@@ -57,8 +63,7 @@ class PageServer {
     std::mutex mutex_;  // one bean call at a time: dispatcher, maps and the session
     BeanDispatcher dispatcher_;
     nlohmann::json postedView_;  // the View sent by beforePost, for the next form post
-    std::string uploadFolder_;
-    unsigned uploadCount_ = 0;
+    UploadStore uploads_;
 };
 
 // Opens help.chm of the folder when it exists, else the folder's help/index.htm, with the

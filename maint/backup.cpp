@@ -218,3 +218,12 @@ bool restoreDatabase(SQLTools& session, const std::string& slotName) {
     if (swapped) removeQuietly(replaced);
     return swapped && session.attached();
 }
+
+void removeBackupLeftovers(const std::string& folder) {
+    const std::string db = folder + "/db/";
+    std::error_code error;
+    if (!fs::is_regular_file(folder + "/qz.fdb", error)) return;
+    for (int slot = 1; slot <= 10; ++slot) removeQuietly(db + slotName(slot) + ".part");
+    removeQuietly(db + kRestoreFile);
+    removeQuietly(db + kReplacedFile);
+}
