@@ -93,7 +93,7 @@ void refuse(httplib::Response& res, const Refusal& refusal) {
     res.status = refusal.status;
     // The body, if any, stays unread: the connection cannot carry another request.
     res.set_header("Connection", "close");
-    res.set_content(refusal.message, "text/plain; charset=utf-8");
+    res.set_content(gbkToUtf8(refusal.message), "text/plain; charset=utf-8");
 }
 
 RequestFacts factsOf(const httplib::Request& req) {

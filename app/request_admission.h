@@ -20,7 +20,7 @@ struct RequestFacts {
     bool chunked = false;            // the body comes in chunks of announced length
 };
 
-// Status 0 when admitted; else the status and a message for the user (UTF-8).
+// Status 0 when admitted; else the status and a message for the user (GBK).
 struct Refusal {
     int status = 0;
     std::string message;

@@ -175,6 +175,23 @@ TEST_F(BackupRestore, RestoreFromATruncatedSlotLeavesTheLiveDatabase) {
     EXPECT_EQ(strayFiles(), "");
 }
 
+TEST(BackupLeftovers, WhatAnInterruptedRunLeftIsRemovedAndNothingElse) {
+    TempProgramFolder folder;
+    const std::string db = folder.path() + "/db/";
+    fs::create_directory(db);
+    for (const char* name :
+         {"qz_bak1.fdb.part", "qz_bak10.fdb.part", "qz_restore.tmp.fdb", "qz_replaced.tmp.fdb",
+          "qz_bak2.fdb", "notes.txt", "qz_bak11.fdb.part"})
+        std::ofstream(db + name) << "x";
+    removeBackupLeftovers(folder.path());
+    std::string kept;
+    for (const auto& entry : fs::directory_iterator(db))
+        kept += entry.path().filename().string() + " ";
+    EXPECT_EQ(kept.size(), std::string("qz_bak2.fdb notes.txt qz_bak11.fdb.part ").size()) << kept;
+    for (const char* name : {"qz_bak2.fdb", "notes.txt", "qz_bak11.fdb.part"})
+        EXPECT_TRUE(fs::exists(db + name)) << name;
+}
+
 TEST_F(BackupRestore, BackupRefusesOtherNames) {
     for (const char* slot : {"../qz.fdb", "qz_bak11.fdb", "../../x.fdb"})
         EXPECT_FALSE(backupDatabase(*session_, slot)) << slot;
