@@ -1,4 +1,5 @@
 // Batch import of ledger lines (insertPL) and of payees (insertPL2) from a workbook.
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -99,6 +100,27 @@ void addMessage(std::string& html, const std::string& text) {
     html += "<tr><td HEIGHT=25>" + text + "</td></tr>";
 }
 
+// The row messages of a refused import: the first kMaxRowMessages are shown, the rest
+// counted, so that a file of a million bad rows still answers with a page of its size.
+class RowMessages {
+  public:
+    static constexpr size_t kMaxRowMessages = 300;
+    explicit RowMessages(std::string& html) : html_(html) {}
+    void add(const std::string& text) {
+        if (++count_ <= kMaxRowMessages) addMessage(html_, text);
+    }
+    bool any() const { return count_ > 0; }
+    void finish() {
+        if (count_ > kMaxRowMessages)
+            addMessage(html_, "<font color=red>另有 " + std::to_string(count_ - kMaxRowMessages) +
+                                  " 条错误未列出。</font>");
+    }
+
+  private:
+    std::string& html_;
+    size_t count_ = 0;
+};
+
 }  // namespace
 
 std::string QzFk::insertPL(const FieldMap& fields) {
@@ -108,6 +130,9 @@ std::string QzFk::insertPL(const FieldMap& fields) {
         rows = readWorkbookRows(fieldOf(fields, "EFile_Path"), programFolder_);
     } catch (const WorkbookError& error) {
         addMessage(html, "<font color=red>" + htmlEscape(error.what()) + "</font>");
+        return html;
+    } catch (const std::bad_alloc&) {
+        addMessage(html, "<font color=red>导入文件太大，内存不足，没有导入。</font>");
         return html;
     }
     if (rows.size() < 2) {
@@ -136,15 +161,13 @@ std::string QzFk::insertPL(const FieldMap& fields) {
 
     const TextList& captions = rows.empty() ? TextList() : rows[0];
     std::unordered_map<std::string, bool> locks;  // per booking period
-    bool valid = true;
+    RowMessages messages(html);
     for (size_t index = 1; index < rows.size(); ++index) {
         const TextList& row = rows[index];
         const std::string n = std::to_string(index + 1);
         for (size_t pos = 0; pos <= 4; ++pos)
             if (row[pos].empty()) {
-                addMessage(html,
-                           "第" + n + "行 (" + htmlEscape(captions[pos]) + ") 列数据不能为空。");
-                valid = false;
+                messages.add("第" + n + "行 (" + htmlEscape(captions[pos]) + ") 列数据不能为空。");
             }
         for (size_t pos = 0; pos <= 10; ++pos) {
             const std::string& value = row[pos];
@@ -152,16 +175,14 @@ std::string QzFk::insertPL(const FieldMap& fields) {
             if (pos == 5 || pos == 6) checked = !value.empty();  // optional columns
             if (pos >= 7) checked = !lists[pos]->empty();        // only lists with entries
             if (checked && (value.empty() || !lists[pos]->count(value))) {
-                addMessage(html, "第" + n + kListMessages[pos] + htmlEscape(value) + "</font>");
-                valid = false;
+                messages.add("第" + n + kListMessages[pos] + htmlEscape(value) + "</font>");
             }
         }
         for (size_t pos = 11; pos <= 18; ++pos)
             if (!row[pos].empty() && !isAmount(row[pos])) {
-                addMessage(html, "第" + n + "行 (" + htmlEscape(captions[pos]) +
-                                     ") 列数据不能转换成数字:<font color=red>" +
-                                     htmlEscape(row[pos]) + "</font>");
-                valid = false;
+                messages.add("第" + n + "行 (" + htmlEscape(captions[pos]) +
+                             ") 列数据不能转换成数字:<font color=red>" + htmlEscape(row[pos]) +
+                             "</font>");
             }
         const std::string& side = sides.parentOf(row[3]);
         const std::string period = row[0] + '\x01' + row[1] + '\x01' + row[2] + '\x01' + side;
@@ -170,12 +191,14 @@ std::string QzFk::insertPL(const FieldMap& fields) {
             lock =
                 locks.emplace(period, isPeriodLocked(session_, row[0], row[1], row[2], side)).first;
         if (lock->second) {
-            addMessage(html, "第" + n + "行: <font color=red>" + htmlEscape(row[1]) +
-                                 "月的数据已经审核，不能继续导入或录入</font>");
-            valid = false;
+            messages.add("第" + n + "行: <font color=red>" + htmlEscape(row[1]) +
+                         "月的数据已经审核，不能继续导入或录入</font>");
         }
     }
-    if (!valid) return html;
+    if (messages.any()) {
+        messages.finish();
+        return html;
+    }
 
     const TextList names = splitText(kColumns, ',');
     std::vector<FieldMap> lines;

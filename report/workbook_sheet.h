@@ -1,6 +1,7 @@
 #pragma once
 // The first worksheet of a workbook as the readers find it, and the XML Spreadsheet
 // 2003 writer that stands in for the spreadsheet application's "save as XML".
+#include <cstddef>
 #include <map>
 #include <string>
 
@@ -14,12 +15,28 @@ struct Cell {
     std::string text;  // UTF-8, already in the form the XML file carries
 };
 
+// The most characters a cell holds in the spreadsheet application.
+constexpr std::size_t kMaxCellCharacters = 32767;
+// The most bytes the cells of a sheet may take together once read (texts and bookkeeping):
+// a small file whose cells repeat one long text expands no further than this.
+constexpr std::size_t kMaxExpandedBytes = 256u * 1024 * 1024;
+
 // Cells with a value, by zero-based row and column; empty cells are absent.
 struct Sheet {
     std::string name;  // UTF-8
     std::map<unsigned, std::map<unsigned, Cell>> rows;
-    void set(unsigned row, unsigned column, CellKind kind, std::string text);
+    // Throws WorkbookError, naming the cell, when the text is longer than a cell may be or
+    // the sheet grows beyond kMaxExpandedBytes.
+    void set(unsigned row, unsigned column, CellKind kind, const std::string& text);
+
+  private:
+    std::size_t expandedBytes_ = 0;
 };
+
+// "C5" for zero-based row 4, column 2.
+std::string cellName(unsigned row, unsigned column);
+// "第5行第C列" (GBK), as messages name a cell.
+std::string cellPlace(unsigned row, unsigned column);
 
 // Kind of a file by its first bytes.
 enum class FileKind { Xls, Xlsx, XmlSpreadsheet, Other };

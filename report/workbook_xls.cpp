@@ -6,6 +6,7 @@
 #include "db/gbk.h"
 #include "report/spreadsheet.h"
 #include "report/workbook_sheet.h"
+#include "report/xls_formula_results.h"
 
 namespace workbook {
 
@@ -84,6 +85,9 @@ Sheet readXlsSheet(const std::string& path) {
             }
         }
     }
+    // The library leaves formula cells empty; their stored values are read from the records.
+    for (const FormulaResult& formula : readXlsFormulaResults(path))
+        sheet.set(formula.row, formula.column, formula.kind, formula.text);
     return sheet;
 }
 

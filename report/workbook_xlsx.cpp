@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "db/gbk.h"
+#include "report/number_format.h"
 #include "report/spreadsheet.h"
 #include "report/workbook_sheet.h"
 
@@ -141,45 +142,6 @@ std::string itemText(const pugi::xml_node& item) {
     return text;
 }
 
-// Whether a custom number format shows a date or a time: a day, month, year, hour or
-// second code outside quoted text, escapes and bracketed sections (colours, locales).
-bool isDateFormatCode(const std::string& code) {
-    bool inQuote = false;
-    for (size_t i = 0; i < code.size(); ++i) {
-        const char c = code[i];
-        if (inQuote) {
-            if (c == '"') inQuote = false;
-            continue;
-        }
-        if (c == '"') {
-            inQuote = true;
-        } else if (c == '\\' || c == '_' || c == '*') {
-            ++i;
-        } else if (c == '[') {
-            const size_t end = code.find(']', i);
-            if (end == std::string::npos) return false;
-            const std::string inside = code.substr(i + 1, end - i - 1);
-            // Elapsed time [h], [mm], [ss] is a time; anything else in brackets is not.
-            if (!inside.empty() && std::strchr("hHmMsS", inside[0]) &&
-                inside.find_first_not_of(inside[0]) == std::string::npos)
-                return true;
-            i = end;
-        } else if (c == 'E' || c == 'e') {
-            if (i + 1 < code.size() && (code[i + 1] == '+' || code[i + 1] == '-')) ++i;  // 0.00E+00
-        } else if (std::strchr("dDmMyYhHsS", c)) {
-            return true;
-        } else if (c == ';') {
-            break;  // the first section decides
-        }
-    }
-    return false;
-}
-
-bool isBuiltinDateFormat(int id) {
-    return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) ||
-           (id >= 50 && id <= 58);
-}
-
 // For every cell style (cellXfs index): whether its number format is a date.
 std::vector<bool> dateStyles(zip_t* archive, const std::string& part, const std::string& path) {
     std::vector<bool> styles;
@@ -295,6 +257,10 @@ Sheet readXlsxSheet(const std::string& path) {
             nextColumn = column + 1;
             const std::string type = attribute(c, "t");
             const std::string v = child(c, "v").text().get();
+            // A formula saved without its value would read as an empty cell.
+            if (child(c, "f") && !child(c, "v") && type != "inlineStr")
+                throw WorkbookError(cellPlace(row, column) +
+                                    "的公式结果无法读取，不能导入（请在表格程序中重新计算并保存）。");
             if (type == "s") {
                 if (v.empty()) continue;
                 const unsigned long index = std::strtoul(v.c_str(), nullptr, 10);

@@ -14,11 +14,6 @@
 
 namespace workbook {
 
-void Sheet::set(unsigned row, unsigned column, CellKind kind, std::string text) {
-    if (kind == CellKind::String && text.empty()) return;  // an empty text is an empty cell
-    rows[row][column] = Cell{kind, std::move(text)};
-}
-
 FileKind detectFileKind(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw WorkbookError("无法打开导入文件：" + utf8ToGbk(path));
@@ -87,6 +82,32 @@ std::string serialDateText(double serial, bool system1904) {
     return buffer;
 }
 
+namespace {
+
+// Text with the characters XML reserves escaped (also the quote, for attribute values).
+void appendEscaped(std::string& out, const std::string& text) {
+    for (char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
+        }
+    }
+}
+
+}  // namespace
+
 void writeXmlSpreadsheet(const Sheet& sheet, const std::string& xmlPath) {
     unsigned columns = 0;
     unsigned rowCount = 0;
@@ -96,24 +117,19 @@ void writeXmlSpreadsheet(const Sheet& sheet, const std::string& xmlPath) {
         columns = std::max(columns, cells.rbegin()->first + 1);
     }
 
-    pugi::xml_document doc;
-    pugi::xml_node declaration = doc.append_child(pugi::node_declaration);
-    declaration.append_attribute("version") = "1.0";
-    doc.append_child(pugi::node_pi).set_name("mso-application");
-    doc.last_child().set_value("progid=\"Excel.Sheet\"");
-    pugi::xml_node book = doc.append_child("Workbook");
-    book.append_attribute("xmlns") = "urn:schemas-microsoft-com:office:spreadsheet";
-    book.append_attribute("xmlns:o") = "urn:schemas-microsoft-com:office:office";
-    book.append_attribute("xmlns:x") = "urn:schemas-microsoft-com:office:excel";
-    book.append_attribute("xmlns:ss") = "urn:schemas-microsoft-com:office:spreadsheet";
-    book.append_attribute("xmlns:html") = "http://www.w3.org/TR/REC-html40";
-    pugi::xml_node worksheet = book.append_child("Worksheet");
-    worksheet.append_attribute("ss:Name") = sheet.name.empty() ? "Sheet1" : sheet.name.c_str();
-    pugi::xml_node table = worksheet.append_child("Table");
-    table.append_attribute("ss:ExpandedColumnCount") = columns;
-    table.append_attribute("ss:ExpandedRowCount") = rowCount;
-    table.append_attribute("x:FullColumns") = "1";
-    table.append_attribute("x:FullRows") = "1";
+    // Written as it is made, one row at a time: the file is never held whole in memory.
+    std::ofstream out(xmlPath, std::ios::binary | std::ios::trunc);
+    std::string text =
+        "<?xml version=\"1.0\"?>\n<?mso-application progid=\"Excel.Sheet\"?>\n"
+        "<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" "
+        "xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
+        "xmlns:x=\"urn:schemas-microsoft-com:office:excel\" "
+        "xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\" "
+        "xmlns:html=\"http://www.w3.org/TR/REC-html40\">\n <Worksheet ss:Name=\"";
+    appendEscaped(text, sheet.name.empty() ? "Sheet1" : sheet.name);
+    text += "\">\n  <Table ss:ExpandedColumnCount=\"" + std::to_string(columns) +
+            "\" ss:ExpandedRowCount=\"" + std::to_string(rowCount) +
+            "\" x:FullColumns=\"1\" x:FullRows=\"1\">\n";
 
     // A row with any value is written whole, its empty cells as cells without data, as the
     // application writes the formatted cells of a template: a line whose project or remark
@@ -122,20 +138,30 @@ void writeXmlSpreadsheet(const Sheet& sheet, const std::string& xmlPath) {
     long long nextRow = 0;
     for (const auto& [row, cells] : sheet.rows) {
         if (cells.empty()) continue;
-        pugi::xml_node rowNode = table.append_child("Row");
-        if (row != nextRow) rowNode.append_attribute("ss:Index") = row + 1;
+        text += "   <Row";
+        if (row != nextRow) text += " ss:Index=\"" + std::to_string(row + 1) + "\"";
+        text += ">";
         nextRow = static_cast<long long>(row) + 1;
         for (unsigned column = 0; column < columns; ++column) {
-            pugi::xml_node cellNode = rowNode.append_child("Cell");
             auto found = cells.find(column);
-            if (found == cells.end()) continue;
-            pugi::xml_node data = cellNode.append_child("Data");
-            data.append_attribute("ss:Type") = kTypes[static_cast<int>(found->second.kind)];
-            data.append_child(pugi::node_pcdata).set_value(found->second.text.c_str());
+            if (found == cells.end()) {
+                text += "<Cell />";
+                continue;
+            }
+            text += "<Cell><Data ss:Type=\"";
+            text += kTypes[static_cast<int>(found->second.kind)];
+            text += "\">";
+            appendEscaped(text, found->second.text);
+            text += "</Data></Cell>";
         }
+        text += "</Row>\n";
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        text.clear();
     }
-    if (!doc.save_file(xmlPath.c_str(), " ", pugi::format_default, pugi::encoding_utf8))
-        throw WorkbookError("无法写入表格文件：" + utf8ToGbk(xmlPath));
+    text += "  </Table>\n </Worksheet>\n</Workbook>\n";
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.close();
+    if (!out) throw WorkbookError("无法写入表格文件：" + utf8ToGbk(xmlPath));
 }
 
 }  // namespace workbook

@@ -128,6 +128,37 @@ TEST_F(BatchImport, DerivedAmountsFollowTheStoredAmounts) {
     }
 }
 
+class FormulaWorkbook : public BatchImport, public testing::WithParamInterface<const char*> {};
+
+// The payee and the new payable come from formulas; their stored values are imported.
+TEST_P(FormulaWorkbook, StoresTheValuesTheFormulasGave) {
+    EXPECT_EQ(import(fixture(std::string("ledger_formulas.") + GetParam())), kHead + kSuccess);
+    EXPECT_EQ(value("select count(*) from B_CYFKB where LB9='甲公司' and HTJE=1000 and XZYFK=100"
+                    " and QMYE=-100"),
+              "1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, FormulaWorkbook, testing::Values("xls", "xlsx"));
+
+// A file of many bad rows answers with the first few hundred messages and a count.
+TEST_F(BatchImport, MessagesOfARefusedImportAreCapped) {
+    const TextList caption(21, "列");
+    const TextList bad(21, "");
+    auto messageRows = [](const std::string& html) {
+        size_t count = 0;
+        for (size_t at = 0; (at = html.find("<tr>", at)) != std::string::npos; ++at) ++count;
+        return count;
+    };
+    const size_t perRow = messageRows(import(xmlWorkbook("one.xml", {caption, bad})));
+    ASSERT_GT(perRow, 0u);
+    const size_t rows = 300 / perRow + 50;
+    const std::string html = import(xmlWorkbook("many.xml", ResultTable(rows + 1, bad)));
+    EXPECT_EQ(messageRows(html), 301u);
+    EXPECT_NE(html.find("另有 " + std::to_string(rows * perRow - 300) + " 条错误未列出。"),
+              std::string::npos);
+    EXPECT_EQ(value("select count(*) from B_CYFKB"), "0");
+}
+
 TEST_F(BatchImport, InvalidRowsAreAllReportedAndNothingIsStored) {
     ASSERT_TRUE(session_->executeSql("insert into B_LB1 values ('一类')"));
     ASSERT_TRUE(
@@ -167,6 +198,8 @@ TEST_F(BatchImport, RefusedFilesImportNothing) {
         {fixture("ledger_narrow.xls"), "导入文件只有 5 列，需要 21 列（见导入格式文件）。"},
         {fixture("not_a_workbook.xls"), "不是 Excel 工作簿"},
         {fixture("damaged.xlsx"), "已损坏"},
+        {fixture("bomb.xlsx"), "第1行第A列的内容超过 32767 个字符"},
+        {fixture("formula_without_value.xlsx"), "第2行第A列的公式结果无法读取"},
         {"", "无法打开导入文件"},
     };
     for (const Case& c : cases) {

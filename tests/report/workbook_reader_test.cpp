@@ -97,7 +97,41 @@ TEST_P(BinaryWorkbook, DamagedFileIsRefusedWithoutReadingAnEarlierXml) {
     EXPECT_THROW(readFixture(std::string("damaged.") + GetParam(), folder), WorkbookError);
 }
 
+// The values that LibreOffice stored for formula cells, read from either format alike.
+TEST_P(BinaryWorkbook, FormulaCellsGiveTheirStoredValues) {
+    ScratchFolder folder;
+    EXPECT_EQ(readFixture(std::string("formulas.") + GetParam(), folder),
+              (ResultTable{
+                  {"金额", "十分之一", "合计", "名称", "布尔", "日期"},
+                  {"1000", "100", "1099", "甲公司", "1", "2014-03-07T00:00:00.000"},
+                  {"5", "1.25", "1005", "", "0", "2000-02-29T12:00:00.000"},
+              }));
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, BinaryWorkbook, testing::Values("xls", "xlsx"));
+
+// Cells beyond what a spreadsheet cell holds are refused, naming the cell and the limit,
+// before the sheet is expanded.
+TEST(WorkbookLimits, OverlongCellsAreRefusedNamingTheCell) {
+    const struct {
+        const char* file;
+        const char* message;
+    } cases[] = {
+        {"bomb.xlsx", "第1行第A列的内容超过 32767 个字符"},
+        {"long_cell.xlsx", "第2行第C列的内容超过 32767 个字符"},
+    };
+    for (const auto& c : cases) {
+        ScratchFolder folder;
+        try {
+            readFixture(c.file, folder);
+            ADD_FAILURE() << c.file << " was read";
+        } catch (const WorkbookError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos)
+                << c.file << ": " << gbkToUtf8(error.what());
+        }
+        EXPECT_FALSE(fs::exists(folder.path() + "/1.xml")) << c.file;
+    }
+}
 
 TEST(XmlSpreadsheet, IsReadAsItStands) {
     ScratchFolder folder;
