@@ -1,4 +1,6 @@
 // Batch import of ledger lines (insertPL) and of payees (insertPL2) from a workbook.
+#include <malloc.h>
+
 #include <new>
 #include <string>
 #include <unordered_map>
@@ -121,9 +123,16 @@ class RowMessages {
     size_t count_ = 0;
 };
 
+// Gives the memory of a large import back to the system when the import ends, so the
+// program does not keep the size of its largest import for the rest of its run.
+struct ReleaseMemoryAtEnd {
+    ~ReleaseMemoryAtEnd() { malloc_trim(0); }
+};
+
 }  // namespace
 
 std::string QzFk::insertPL(const FieldMap& fields) {
+    const ReleaseMemoryAtEnd release;
     std::string html = kTableHead;
     ResultTable rows;
     try {

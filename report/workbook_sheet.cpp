@@ -17,9 +17,6 @@ std::size_t characters(const std::string& text) {
     return count;
 }
 
-// What a cell costs beyond its text: its map node and its string.
-constexpr std::size_t kCellOverhead = 96;
-
 }  // namespace
 
 std::string cellName(unsigned row, unsigned column) {
@@ -40,7 +37,7 @@ void Sheet::set(unsigned row, unsigned column, CellKind kind, const std::string&
     if (text.size() > kMaxCellCharacters && characters(text) > kMaxCellCharacters)
         throw WorkbookError(cellPlace(row, column) +
                             "的内容超过 32767 个字符（单元格的上限），不能导入。");
-    expandedBytes_ += text.size() + kCellOverhead;
+    expandedBytes_ += text.size();
     if (expandedBytes_ > kMaxExpandedBytes)
         throw WorkbookError("工作表的内容展开后超过 256 MB（读到" + cellPlace(row, column) +
                             "），不能导入。");

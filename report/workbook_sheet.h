@@ -17,8 +17,8 @@ struct Cell {
 
 // The most characters a cell holds in the spreadsheet application.
 constexpr std::size_t kMaxCellCharacters = 32767;
-// The most bytes the cells of a sheet may take together once read (texts and bookkeeping):
-// a small file whose cells repeat one long text expands no further than this.
+// The most bytes of text the cells of a sheet may hold together once read: a small file
+// whose cells repeat one long text expands no further than this.
 constexpr std::size_t kMaxExpandedBytes = 256u * 1024 * 1024;
 
 // Cells with a value, by zero-based row and column; empty cells are absent.

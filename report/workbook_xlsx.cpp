@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <pugixml.hpp>
 #include <string>
 #include <vector>
@@ -32,8 +33,9 @@ WorkbookError damaged(const std::string& path) {
     return WorkbookError("导入文件已损坏，无法读取：" + utf8ToGbk(path));
 }
 
-// Bytes of a part; false when the archive has no such part.
-bool readPart(zip_t* archive, const std::string& name, std::string& bytes,
+// Parses a part of the archive; false when the archive has no such part. The part is
+// inflated straight into the buffer that the document parses in place and then owns.
+bool loadPart(zip_t* archive, const std::string& name, pugi::xml_document& doc,
               const std::string& path) {
     zip_stat_t stat;
     zip_stat_init(&stat);
@@ -41,18 +43,19 @@ bool readPart(zip_t* archive, const std::string& name, std::string& bytes,
     if (!(stat.valid & ZIP_STAT_SIZE) || stat.size > kMaxPartSize) throw damaged(path);
     zip_file_t* file = zip_fopen(archive, name.c_str(), 0);
     if (!file) throw damaged(path);
-    bytes.assign(static_cast<size_t>(stat.size), '\0');
-    const zip_int64_t got = stat.size ? zip_fread(file, bytes.data(), stat.size) : 0;
+    const size_t size = static_cast<size_t>(stat.size);
+    char* buffer = static_cast<char*>(pugi::get_memory_allocation_function()(size + 1));
+    if (!buffer) {
+        zip_fclose(file);
+        throw std::bad_alloc();
+    }
+    const zip_int64_t got = size ? zip_fread(file, buffer, size) : 0;
     zip_fclose(file);
-    if (got < 0 || static_cast<zip_uint64_t>(got) != stat.size) throw damaged(path);
-    return true;
-}
-
-bool loadPart(zip_t* archive, const std::string& name, pugi::xml_document& doc,
-              const std::string& path) {
-    std::string bytes;
-    if (!readPart(archive, name, bytes, path)) return false;
-    if (!doc.load_buffer(bytes.data(), bytes.size())) throw damaged(path);
+    if (got < 0 || static_cast<size_t>(got) != size) {
+        pugi::get_memory_deallocation_function()(buffer);
+        throw damaged(path);
+    }
+    if (!doc.load_buffer_inplace_own(buffer, size)) throw damaged(path);
     return true;
 }
 
@@ -259,8 +262,9 @@ Sheet readXlsxSheet(const std::string& path) {
             const std::string v = child(c, "v").text().get();
             // A formula saved without its value would read as an empty cell.
             if (child(c, "f") && !child(c, "v") && type != "inlineStr")
-                throw WorkbookError(cellPlace(row, column) +
-                                    "的公式结果无法读取，不能导入（请在表格程序中重新计算并保存）。");
+                throw WorkbookError(
+                    cellPlace(row, column) +
+                    "的公式结果无法读取，不能导入（请在表格程序中重新计算并保存）。");
             if (type == "s") {
                 if (v.empty()) continue;
                 const unsigned long index = std::strtoul(v.c_str(), nullptr, 10);
