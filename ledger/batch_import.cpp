@@ -220,6 +220,7 @@ std::string QzFk::insertPL(const FieldMap& fields) {
         line["DW1"] = line["DW2"].empty() ? std::string() : unitParents.parentOf(line["DW2"]);
         deriveBalances(line);  // SNYE stays for every month
         lines.push_back(std::move(line));
+        TextList().swap(rows[index]);  // each row is held once: as read or as a line
     }
     const bool written = storeLines(session_, lines);
     addMessage(html, written ? "数据增加成功!" : "<font color=red>数据增加失败!!!</font>");

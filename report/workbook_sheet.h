@@ -2,6 +2,7 @@
 // The first worksheet of a workbook as the readers find it, and the XML Spreadsheet
 // 2003 writer that stands in for the spreadsheet application's "save as XML".
 #include <cstddef>
+#include <fstream>
 #include <map>
 #include <string>
 
@@ -42,14 +43,32 @@ std::string cellPlace(unsigned row, unsigned column);
 enum class FileKind { Xls, Xlsx, XmlSpreadsheet, Other };
 FileKind detectFileKind(const std::string& path);
 
-// Readers of the first worksheet; they throw WorkbookError.
-Sheet readXlsSheet(const std::string& path);
-Sheet readXlsxSheet(const std::string& path);
-
-// Writes the sheet as an XML Spreadsheet 2003 workbook: every row with a value holds one
+// An XML Spreadsheet 2003 workbook written row by row: every row with a value holds one
 // cell per column (an empty one without data); empty rows are left out, the next row
 // carrying ss:Index. Throws WorkbookError.
+class XmlSpreadsheetWriter {
+  public:
+    XmlSpreadsheetWriter(const std::string& xmlPath, const std::string& sheetName, unsigned columns,
+                         unsigned rowCount);
+    // Rows in ascending order.
+    void row(unsigned index, const std::map<unsigned, Cell>& cells);
+    void finish();
+
+  private:
+    void write();
+    std::string path_;
+    std::ofstream out_;
+    std::string text_;
+    unsigned columns_;
+    long long nextRow_ = 0;
+};
+
+// The first worksheet of a binary workbook; throws WorkbookError.
+Sheet readXlsSheet(const std::string& path);
 void writeXmlSpreadsheet(const Sheet& sheet, const std::string& xmlPath);
+// The first worksheet of an .xlsx written as XML Spreadsheet, read and written row by row;
+// throws WorkbookError.
+void convertXlsxToXml(const std::string& path, const std::string& xmlPath);
 
 // Numbers as the application writes them: shortest of up to 15 significant digits,
 // no thousands separators, no needless zeros.

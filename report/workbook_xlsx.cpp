@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <new>
 #include <pugixml.hpp>
@@ -16,6 +17,7 @@
 #include "report/number_format.h"
 #include "report/spreadsheet.h"
 #include "report/workbook_sheet.h"
+#include "report/xml_stream.h"
 
 namespace workbook {
 
@@ -192,21 +194,25 @@ std::string isoDateText(std::string text) {
     return text;
 }
 
-}  // namespace
+// Where the parts of the first worksheet are and what they need to be read.
+struct SheetParts {
+    std::string name;  // of the worksheet
+    std::string part;  // its part in the archive
+    bool system1904 = false;
+    std::vector<std::string> strings;
+    std::vector<bool> dates;
+};
 
-Sheet readXlsxSheet(const std::string& path) {
-    int error = 0;
-    Archive archive(zip_open(path.c_str(), ZIP_RDONLY, &error));
-    if (!archive) throw damaged(path);
-
+SheetParts sheetParts(zip_t* archive, const std::string& path) {
+    SheetParts parts;
     const std::string bookPart =
-        targetOfType(relationships(archive.get(), "", path), "/officeDocument", "xl/workbook.xml");
+        targetOfType(relationships(archive, "", path), "/officeDocument", "xl/workbook.xml");
     pugi::xml_document book;
-    if (!loadPart(archive.get(), bookPart, book, path))
+    if (!loadPart(archive, bookPart, book, path))
         throw WorkbookError("导入文件不是 Excel 工作簿：" + utf8ToGbk(path));
     pugi::xml_node bookRoot = book.document_element();
     const std::string date1904 = attribute(child(bookRoot, "workbookPr"), "date1904");
-    const bool system1904 = date1904 == "1" || date1904 == "true";
+    parts.system1904 = date1904 == "1" || date1904 == "true";
     pugi::xml_node firstSheet;
     for (pugi::xml_node s : child(bookRoot, "sheets").children())
         if (s.type() == pugi::node_element && std::strcmp(localName(s), "sheet") == 0) {
@@ -214,86 +220,172 @@ Sheet readXlsxSheet(const std::string& path) {
             break;
         }
     if (!firstSheet) throw WorkbookError("导入文件中没有工作表：" + utf8ToGbk(path));
+    parts.name = attribute(firstSheet, "name");
 
-    const std::vector<Relationship> bookRels = relationships(archive.get(), bookPart, path);
+    const std::vector<Relationship> bookRels = relationships(archive, bookPart, path);
     const std::string sheetId = attribute(firstSheet, "id", true);
-    std::string sheetPart;
     for (const Relationship& r : bookRels)
-        if (r.id == sheetId) sheetPart = r.target;
-    pugi::xml_document sheetDoc;
-    if (sheetPart.empty() || !loadPart(archive.get(), sheetPart, sheetDoc, path))
+        if (r.id == sheetId) parts.part = r.target;
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (parts.part.empty() || zip_stat(archive, parts.part.c_str(), 0, &stat) != 0)
         throw WorkbookError("导入文件中没有工作表：" + utf8ToGbk(path));
 
-    std::vector<std::string> strings;
-    {
-        pugi::xml_document doc;
-        if (loadPart(archive.get(),
-                     targetOfType(bookRels, "/sharedStrings", "xl/sharedStrings.xml"), doc, path))
-            for (pugi::xml_node si : doc.document_element().children())
-                if (si.type() == pugi::node_element && std::strcmp(localName(si), "si") == 0)
-                    strings.push_back(itemText(si));
-    }
-    const std::vector<bool> dates =
-        dateStyles(archive.get(), targetOfType(bookRels, "/styles", "xl/styles.xml"), path);
+    pugi::xml_document doc;
+    if (loadPart(archive, targetOfType(bookRels, "/sharedStrings", "xl/sharedStrings.xml"), doc,
+                 path))
+        for (pugi::xml_node si : doc.document_element().children())
+            if (si.type() == pugi::node_element && std::strcmp(localName(si), "si") == 0)
+                parts.strings.push_back(itemText(si));
+    parts.dates = dateStyles(archive, targetOfType(bookRels, "/styles", "xl/styles.xml"), path);
+    return parts;
+}
 
-    Sheet sheet;
-    sheet.name = attribute(firstSheet, "name");
-    unsigned nextRow = 0;
-    for (pugi::xml_node rowNode : child(sheetDoc.document_element(), "sheetData").children()) {
-        if (rowNode.type() != pugi::node_element || std::strcmp(localName(rowNode), "row") != 0)
-            continue;
-        unsigned row = nextRow;
-        if (const char* r = attribute(rowNode, "r"); *r) {
-            const long n = std::atol(r);
-            if (n < 1 || n > 1048576) throw damaged(path);
-            row = static_cast<unsigned>(n - 1);
-        }
-        nextRow = row + 1;
-        unsigned nextColumn = 0;
-        for (pugi::xml_node c : rowNode.children()) {
-            if (c.type() != pugi::node_element || std::strcmp(localName(c), "c") != 0) continue;
-            unsigned column = nextColumn;
-            if (const char* ref = attribute(c, "r"); *ref) {
-                unsigned refRow = 0;
-                if (!parseReference(ref, refRow, column)) throw damaged(path);
+std::string localOf(const std::string& name) {
+    const size_t colon = name.rfind(':');
+    return colon == std::string::npos ? name : name.substr(colon + 1);
+}
+
+// What a cell element held, as it is read.
+struct CellText {
+    unsigned column = 0;
+    std::string type, style, v, inlineText;
+    bool hasV = false, hasF = false;
+};
+
+// Puts one cell's value into `sheet`, as the spreadsheet application renders it.
+void setCell(Sheet& sheet, unsigned row, const CellText& c, const SheetParts& parts,
+             const std::string& path) {
+    const std::string& type = c.type;
+    const std::string& v = c.v;
+    // A formula saved without its value would read as an empty cell.
+    if (c.hasF && !c.hasV && type != "inlineStr")
+        throw WorkbookError(cellPlace(row, c.column) +
+                            "的公式结果无法读取，不能导入（请在表格程序中重新计算并保存）。");
+    if (type == "s") {
+        if (v.empty()) return;
+        const unsigned long index = std::strtoul(v.c_str(), nullptr, 10);
+        if (index >= parts.strings.size()) throw damaged(path);
+        sheet.set(row, c.column, CellKind::String, parts.strings[index]);
+    } else if (type == "inlineStr") {
+        sheet.set(row, c.column, CellKind::String, c.inlineText);
+    } else if (type == "str") {
+        sheet.set(row, c.column, CellKind::String, v);
+    } else if (type == "b") {
+        if (!v.empty())
+            sheet.set(row, c.column, CellKind::Boolean, v == "1" || v == "true" ? "1" : "0");
+    } else if (type == "e") {
+        if (!v.empty()) sheet.set(row, c.column, CellKind::Error, v);
+    } else if (type == "d") {
+        if (!v.empty()) sheet.set(row, c.column, CellKind::DateTime, isoDateText(v));
+    } else if (!v.empty()) {
+        char* end = nullptr;
+        const double number = std::strtod(v.c_str(), &end);
+        if (end == v.c_str()) throw damaged(path);
+        const size_t style = static_cast<size_t>(std::atol(c.style.c_str()));
+        if (style < parts.dates.size() && parts.dates[style])
+            sheet.set(row, c.column, CellKind::DateTime, serialDateText(number, parts.system1904));
+        else
+            sheet.set(row, c.column, CellKind::Number, numberText(number));
+    }
+}
+
+// Goes through the worksheet part event by event; `onRow` gets each row's cells in a sheet
+// that holds that row only. Rows must come in ascending order, as every writer stores them.
+template <class OnRow>
+void forEachRow(zip_t* archive, const SheetParts& parts, const std::string& path, OnRow onRow) {
+    zip_file_t* file = zip_fopen(archive, parts.part.c_str(), 0);
+    if (!file) throw damaged(path);
+    std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> closer(file, zip_fclose);
+    XmlStream xml([file](char* buffer, size_t n) {
+        const zip_int64_t got = zip_fread(file, buffer, n);
+        return got > 0 ? static_cast<size_t>(got) : size_t(0);
+    });
+    Sheet sheet;                    // the current row, and the bounds of the whole sheet
+    std::vector<std::string> open;  // local names of the open elements
+    unsigned nextRow = 0, row = 0, nextColumn = 0;
+    long long lastRow = -1;
+    CellText cell;
+    bool inRow = false;
+    for (auto event = xml.next(); event != XmlStream::Event::Done; event = xml.next()) {
+        if (event == XmlStream::Event::Start) {
+            const std::string name = localOf(xml.name());
+            const std::string parent = open.empty() ? std::string() : open.back();
+            open.push_back(name);
+            if (name == "row" && parent == "sheetData") {
+                row = nextRow;
+                if (const std::string r = xml.attribute("r"); !r.empty()) {
+                    const long n = std::atol(r.c_str());
+                    if (n < 1 || n > 1048576) throw damaged(path);
+                    row = static_cast<unsigned>(n - 1);
+                }
+                if (static_cast<long long>(row) <= lastRow) throw damaged(path);
+                nextRow = row + 1;
+                nextColumn = 0;
+                inRow = true;
+            } else if (name == "c" && inRow && parent == "row") {
+                cell = CellText();
+                cell.column = nextColumn;
+                if (const std::string ref = xml.attribute("r"); !ref.empty()) {
+                    unsigned refRow = 0;
+                    if (!parseReference(ref.c_str(), refRow, cell.column)) throw damaged(path);
+                }
+                nextColumn = cell.column + 1;
+                cell.type = xml.attribute("t");
+                cell.style = xml.attribute("s");
+            } else if (parent == "c" && name == "v") {
+                cell.hasV = true;
+            } else if (parent == "c" && name == "f") {
+                cell.hasF = true;
             }
-            nextColumn = column + 1;
-            const std::string type = attribute(c, "t");
-            const std::string v = child(c, "v").text().get();
-            // A formula saved without its value would read as an empty cell.
-            if (child(c, "f") && !child(c, "v") && type != "inlineStr")
-                throw WorkbookError(
-                    cellPlace(row, column) +
-                    "的公式结果无法读取，不能导入（请在表格程序中重新计算并保存）。");
-            if (type == "s") {
-                if (v.empty()) continue;
-                const unsigned long index = std::strtoul(v.c_str(), nullptr, 10);
-                if (index >= strings.size()) throw damaged(path);
-                sheet.set(row, column, CellKind::String, strings[index]);
-            } else if (type == "inlineStr") {
-                sheet.set(row, column, CellKind::String, itemText(child(c, "is")));
-            } else if (type == "str") {
-                sheet.set(row, column, CellKind::String, v);
-            } else if (type == "b") {
-                if (!v.empty())
-                    sheet.set(row, column, CellKind::Boolean, v == "1" || v == "true" ? "1" : "0");
-            } else if (type == "e") {
-                if (!v.empty()) sheet.set(row, column, CellKind::Error, v);
-            } else if (type == "d") {
-                if (!v.empty()) sheet.set(row, column, CellKind::DateTime, isoDateText(v));
-            } else if (!v.empty()) {
-                char* end = nullptr;
-                const double number = std::strtod(v.c_str(), &end);
-                if (end == v.c_str()) throw damaged(path);
-                const size_t style = static_cast<size_t>(std::atol(attribute(c, "s")));
-                if (style < dates.size() && dates[style])
-                    sheet.set(row, column, CellKind::DateTime, serialDateText(number, system1904));
-                else
-                    sheet.set(row, column, CellKind::Number, numberText(number));
+        } else if (event == XmlStream::Event::Text) {
+            const size_t depth = open.size();
+            if (depth >= 2 && open[depth - 1] == "v" && open[depth - 2] == "c") {
+                cell.v += xml.text();
+            } else if (depth >= 3 && open[depth - 1] == "t" &&
+                       (open[depth - 2] == "is" ||
+                        (open[depth - 2] == "r" && open[depth - 3] == "is"))) {
+                cell.inlineText += xml.text();
+            }
+        } else {
+            const std::string name = open.empty() ? std::string() : open.back();
+            if (!open.empty()) open.pop_back();
+            const std::string parent = open.empty() ? std::string() : open.back();
+            if (name == "c" && inRow && parent == "row") {
+                setCell(sheet, row, cell, parts, path);
+            } else if (name == "row" && parent == "sheetData") {
+                auto found = sheet.rows.find(row);
+                if (found != sheet.rows.end()) onRow(row, found->second);
+                sheet.rows.clear();
+                lastRow = row;
+                inRow = false;
             }
         }
     }
-    return sheet;
+    if (xml.failed()) throw damaged(path);
+}
+
+}  // namespace
+
+void convertXlsxToXml(const std::string& path, const std::string& xmlPath) {
+    int error = 0;
+    Archive archive(zip_open(path.c_str(), ZIP_RDONLY, &error));
+    if (!archive) throw damaged(path);
+    const SheetParts parts = sheetParts(archive.get(), path);
+    // Read twice: first for the size of the table, which the file states before its rows;
+    // then each row is written as it is read. The sheet is never held whole.
+    unsigned columns = 0, rowCount = 0;
+    forEachRow(archive.get(), parts, path,
+               [&](unsigned row, const std::map<unsigned, Cell>& cells) {
+                   if (cells.empty()) return;
+                   rowCount = row + 1;
+                   columns = std::max(columns, cells.rbegin()->first + 1);
+               });
+    XmlSpreadsheetWriter writer(xmlPath, parts.name, columns, rowCount);
+    forEachRow(
+        archive.get(), parts, path,
+        [&](unsigned row, const std::map<unsigned, Cell>& cells) { writer.row(row, cells); });
+    writer.finish();
 }
 
 }  // namespace workbook

@@ -1,5 +1,6 @@
 // Conversion of a workbook into XML Spreadsheet 2003 ("1.xml") and the reading of its
 // first worksheet into rows of texts.
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include "db/gbk.h"
 #include "report/spreadsheet.h"
 #include "report/workbook_sheet.h"
+#include "report/xml_stream.h"
 
 namespace workbook {
 
@@ -108,6 +110,60 @@ void appendEscaped(std::string& out, const std::string& text) {
 
 }  // namespace
 
+XmlSpreadsheetWriter::XmlSpreadsheetWriter(const std::string& xmlPath, const std::string& sheetName,
+                                           unsigned columns, unsigned rowCount)
+    : path_(xmlPath), out_(xmlPath, std::ios::binary | std::ios::trunc), columns_(columns) {
+    text_ =
+        "<?xml version=\"1.0\"?>\n<?mso-application progid=\"Excel.Sheet\"?>\n"
+        "<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" "
+        "xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
+        "xmlns:x=\"urn:schemas-microsoft-com:office:excel\" "
+        "xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\" "
+        "xmlns:html=\"http://www.w3.org/TR/REC-html40\">\n <Worksheet ss:Name=\"";
+    appendEscaped(text_, sheetName.empty() ? "Sheet1" : sheetName);
+    text_ += "\">\n  <Table ss:ExpandedColumnCount=\"" + std::to_string(columns) +
+             "\" ss:ExpandedRowCount=\"" + std::to_string(rowCount) +
+             "\" x:FullColumns=\"1\" x:FullRows=\"1\">\n";
+}
+
+void XmlSpreadsheetWriter::row(unsigned index, const std::map<unsigned, Cell>& cells) {
+    // A row with any value is written whole, its empty cells as cells without data, as the
+    // application writes the formatted cells of a template: a line whose project or remark
+    // is left empty is then read, not dropped. Rows without any value are left out.
+    static const char* const kTypes[] = {"String", "Number", "DateTime", "Boolean", "Error"};
+    if (cells.empty()) return;
+    text_ += "   <Row";
+    if (index != nextRow_) text_ += " ss:Index=\"" + std::to_string(index + 1) + "\"";
+    text_ += ">";
+    nextRow_ = static_cast<long long>(index) + 1;
+    for (unsigned column = 0; column < columns_; ++column) {
+        auto found = cells.find(column);
+        if (found == cells.end()) {
+            text_ += "<Cell />";
+            continue;
+        }
+        text_ += "<Cell><Data ss:Type=\"";
+        text_ += kTypes[static_cast<int>(found->second.kind)];
+        text_ += "\">";
+        appendEscaped(text_, found->second.text);
+        text_ += "</Data></Cell>";
+    }
+    text_ += "</Row>\n";
+    if (text_.size() > (1 << 16)) write();
+}
+
+void XmlSpreadsheetWriter::write() {
+    out_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
+    text_.clear();
+}
+
+void XmlSpreadsheetWriter::finish() {
+    text_ += "  </Table>\n </Worksheet>\n</Workbook>\n";
+    write();
+    out_.close();
+    if (!out_) throw WorkbookError("无法写入表格文件：" + utf8ToGbk(path_));
+}
+
 void writeXmlSpreadsheet(const Sheet& sheet, const std::string& xmlPath) {
     unsigned columns = 0;
     unsigned rowCount = 0;
@@ -116,52 +172,9 @@ void writeXmlSpreadsheet(const Sheet& sheet, const std::string& xmlPath) {
         rowCount = row + 1;
         columns = std::max(columns, cells.rbegin()->first + 1);
     }
-
-    // Written as it is made, one row at a time: the file is never held whole in memory.
-    std::ofstream out(xmlPath, std::ios::binary | std::ios::trunc);
-    std::string text =
-        "<?xml version=\"1.0\"?>\n<?mso-application progid=\"Excel.Sheet\"?>\n"
-        "<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" "
-        "xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
-        "xmlns:x=\"urn:schemas-microsoft-com:office:excel\" "
-        "xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\" "
-        "xmlns:html=\"http://www.w3.org/TR/REC-html40\">\n <Worksheet ss:Name=\"";
-    appendEscaped(text, sheet.name.empty() ? "Sheet1" : sheet.name);
-    text += "\">\n  <Table ss:ExpandedColumnCount=\"" + std::to_string(columns) +
-            "\" ss:ExpandedRowCount=\"" + std::to_string(rowCount) +
-            "\" x:FullColumns=\"1\" x:FullRows=\"1\">\n";
-
-    // A row with any value is written whole, its empty cells as cells without data, as the
-    // application writes the formatted cells of a template: a line whose project or remark
-    // is left empty is then read, not dropped. Rows without any value are left out.
-    static const char* const kTypes[] = {"String", "Number", "DateTime", "Boolean", "Error"};
-    long long nextRow = 0;
-    for (const auto& [row, cells] : sheet.rows) {
-        if (cells.empty()) continue;
-        text += "   <Row";
-        if (row != nextRow) text += " ss:Index=\"" + std::to_string(row + 1) + "\"";
-        text += ">";
-        nextRow = static_cast<long long>(row) + 1;
-        for (unsigned column = 0; column < columns; ++column) {
-            auto found = cells.find(column);
-            if (found == cells.end()) {
-                text += "<Cell />";
-                continue;
-            }
-            text += "<Cell><Data ss:Type=\"";
-            text += kTypes[static_cast<int>(found->second.kind)];
-            text += "\">";
-            appendEscaped(text, found->second.text);
-            text += "</Data></Cell>";
-        }
-        text += "</Row>\n";
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        text.clear();
-    }
-    text += "  </Table>\n </Worksheet>\n</Workbook>\n";
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (!out) throw WorkbookError("无法写入表格文件：" + utf8ToGbk(xmlPath));
+    XmlSpreadsheetWriter writer(xmlPath, sheet.name, columns, rowCount);
+    for (const auto& [row, cells] : sheet.rows) writer.row(row, cells);
+    writer.finish();
 }
 
 }  // namespace workbook
@@ -218,7 +231,7 @@ void convertWorkbookToXml(const std::string& workbookPath, const std::string& xm
             workbook::writeXmlSpreadsheet(workbook::readXlsSheet(workbookPath), xmlPath);
             return;
         case FileKind::Xlsx:
-            workbook::writeXmlSpreadsheet(workbook::readXlsxSheet(workbookPath), xmlPath);
+            workbook::convertXlsxToXml(workbookPath, xmlPath);
             return;
         case FileKind::XmlSpreadsheet:
             copyXmlSpreadsheet(workbookPath, xmlPath);
@@ -230,10 +243,11 @@ void convertWorkbookToXml(const std::string& workbookPath, const std::string& xm
                         utf8ToGbk(workbookPath));
 }
 
-ResultTable readWorkbookRows(const std::string& path, const std::string& folder) {
-    const std::string xmlPath = folder + "/1.xml";
-    convertWorkbookToXml(gbkToUtf8(path), xmlPath);
+namespace {
 
+// Rows of the first /Workbook/Worksheet/Table through its document tree: for files in an
+// encoding other than UTF-8.
+ResultTable rowsFromDocument(const std::string& xmlPath) {
     pugi::xml_document doc;
     if (!doc.load_file(xmlPath.c_str(), pugi::parse_default, pugi::encoding_auto))
         throw WorkbookError("无法读取表格文件：" + utf8ToGbk(xmlPath));
@@ -256,6 +270,89 @@ ResultTable readWorkbookRows(const std::string& path, const std::string& folder)
         if (texts.size() == columns) rows.push_back(std::move(texts));
     }
     return rows;
+}
+
+// Whether the file is UTF-8 (no byte-order mark of another encoding, no other declared one).
+bool isUtf8Xml(const std::string& xmlPath) {
+    std::ifstream in(xmlPath, std::ios::binary);
+    char head[200] = {};
+    in.read(head, sizeof head);
+    const std::string start(head, static_cast<size_t>(in.gcount()));
+    if (start.size() >= 2 && (start[0] == '\0' || start[1] == '\0')) return false;  // UTF-16/32
+    if (start.compare(0, 5, "<?xml") != 0) return true;
+    std::string declaration = start.substr(0, start.find("?>"));
+    for (char& c : declaration) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const size_t encoding = declaration.find("encoding");
+    return encoding == std::string::npos ||
+           declaration.find("utf-8", encoding) != std::string::npos;
+}
+
+// The same rows, read event by event: memory for the rows only, never for the whole file.
+ResultTable rowsFromStream(const std::string& xmlPath) {
+    using workbook::XmlStream;
+    std::ifstream in(xmlPath, std::ios::binary);
+    if (!in) throw WorkbookError("无法读取表格文件：" + utf8ToGbk(xmlPath));
+    XmlStream xml([&in](char* buffer, size_t n) {
+        in.read(buffer, static_cast<std::streamsize>(n));
+        return static_cast<size_t>(in.gcount());
+    });
+    enum Level { kBook = 1, kSheet, kTable, kRow, kCell, kData };
+    int depth = 0;
+    bool inSheet = false, inTable = false, inRow = false, inCell = false, inData = false;
+    bool found = false, hasData = false;
+    size_t columns = 0;
+    ResultTable rows;
+    TextList texts;
+    std::string text;
+    for (auto event = xml.next(); event != XmlStream::Event::Done; event = xml.next()) {
+        const std::string& name = xml.name();
+        if (event == XmlStream::Event::Start) {
+            ++depth;
+            if (depth == kBook && name != "Workbook") break;
+            if (depth == kSheet) inSheet = name == "Worksheet";
+            if (depth == kTable && inSheet && name == "Table") {
+                inTable = found = true;
+                columns = static_cast<size_t>(
+                    std::max(0, std::atoi(xml.attribute("ss:ExpandedColumnCount").c_str())));
+            }
+            if (depth == kRow && inTable && name == "Row") {
+                inRow = true;
+                texts.clear();
+            }
+            if (depth == kCell && inRow && name == "Cell") {
+                inCell = true;
+                hasData = false;
+                text.clear();
+            }
+            if (depth == kData && inCell && !hasData && name == "Data") inData = hasData = true;
+        } else if (event == XmlStream::Event::Text) {
+            if (inData) text += xml.text();
+        } else {
+            if (depth == kData) inData = false;
+            if (depth == kCell && inCell) {
+                texts.push_back(utf8ToGbk(trimmed(text)));
+                inCell = false;
+            }
+            if (depth == kRow && inRow) {
+                if (texts.size() == columns) rows.push_back(std::move(texts));
+                texts = TextList();
+                inRow = false;
+            }
+            if (depth == kTable && inTable) break;  // the first table is read
+            --depth;
+        }
+    }
+    if (xml.failed()) throw WorkbookError("无法读取表格文件：" + utf8ToGbk(xmlPath));
+    if (!found) throw WorkbookError("表格文件中没有工作表数据：" + utf8ToGbk(xmlPath));
+    return rows;
+}
+
+}  // namespace
+
+ResultTable readWorkbookRows(const std::string& path, const std::string& folder) {
+    const std::string xmlPath = folder + "/1.xml";
+    convertWorkbookToXml(gbkToUtf8(path), xmlPath);
+    return isUtf8Xml(xmlPath) ? rowsFromStream(xmlPath) : rowsFromDocument(xmlPath);
 }
 
 std::string workbookFieldList(const std::string& path, const std::string& folder) {
