@@ -150,6 +150,26 @@ TEST(XmlSpreadsheet, IsReadAsItStands) {
     }());
 }
 
+// A file many times the reader's buffer: entities, sections and comments fall across its
+// boundaries, and every row still reads whole.
+TEST(XmlSpreadsheet, LargeFileIsReadRowByRow) {
+    ScratchFolder folder;
+    std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Workbook xmlns:ss=\"urn:x\"><Worksheet>"
+        "<Table ss:ExpandedColumnCount=\"3\">";
+    ResultTable expected;
+    for (int i = 0; i < 6000; ++i) {
+        const std::string n = std::to_string(i);
+        xml += "<Row><Cell><Data>" + gbkToUtf8("行") + n + "&amp;&#x4E00;</Data></Cell>" +
+               "<Cell><Data><![CDATA[a<b " + n + "]]></Data></Cell><!-- " + n + " -->" +
+               "<Cell ss:Index=\"3\"><Data><B>x</B>\r\n<I>" + n + "</I></Data></Cell></Row>";
+        expected.push_back({"行" + n + "&" + utf8ToGbk("\xE4\xB8\x80"), "a<b " + n, "x" + n});
+    }
+    xml += "</Table></Worksheet></Workbook>";
+    folder.write("big.xml", xml);
+    EXPECT_EQ(readWorkbookRows(utf8ToGbk(folder.path() + "/big.xml"), folder.path()), expected);
+}
+
 TEST(XmlSpreadsheet, ColumnCountIsReadLikeAtoi) {
     ScratchFolder folder;
     const std::string head =
