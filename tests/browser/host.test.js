@@ -3,6 +3,9 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
 const { startProgram, launchBrowser, contentFrame, logIn, frameNamed } = require('./lib/qz');
 
 test('host bridge in Chromium', async (t) => {
@@ -64,6 +67,33 @@ test('host bridge in Chromium', async (t) => {
     });
     assert.strictEqual(first, '<div id="msgDiv">DM0001 应付&amp;&lt;b&gt;</div>');
     assert.strictEqual(second, 'second');
+  });
+
+  await t.test('a call or an upload too large for the host is refused with a message shown', async () => {
+    const mid = await contentFrame(page);
+    const messages = [];
+    const onDialog = async (d) => { messages.push(d.message()); await d.accept(); };
+    page.on('dialog', onDialog);
+    try {
+      const answer = await mid.evaluate(() => external.userBeans('', 'session', 'set', 'x'.repeat(33 << 20)));
+      assert.strictEqual(answer, false);
+      assert.deepStrictEqual(messages, ['提交的内容大于 32 MB，程序没有接收。']);
+      // A file chosen in a file input is uploaded at once; one over the limit is refused.
+      await mid.evaluate(() => {
+        document.body.insertAdjacentHTML('beforeend', '<input type=file id=bigFile>');
+      });
+      const big = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'qz-big-')), '大.xlsx');
+      fs.writeFileSync(big, '');
+      fs.truncateSync(big, (256 << 20) + 1);  // sparse: no disk taken
+      try {
+        await mid.setInputFiles('#bigFile', big);
+      } finally {
+        fs.rmSync(path.dirname(big), { recursive: true, force: true });
+      }
+      assert.deepStrictEqual(messages.slice(1), ['所选文件大于 256 MB，不能上传。']);
+    } finally {
+      page.off('dialog', onDialog);
+    }
   });
 
   await t.test('closeWindow ends the program with status 0', async () => {
