@@ -1,6 +1,7 @@
 // Batch import of ledger lines (insertPL) and of payees (insertPL2) from a workbook.
 #include <malloc.h>
 
+#include <functional>
 #include <new>
 #include <string>
 #include <unordered_map>
@@ -76,17 +77,19 @@ class ParentCache {
 };
 
 // Every line in one transaction, each under a key of its own from one block of the sequence,
-// through one prepared INSERT; false when there is none or the engine refuses one.
-bool storeLines(SQLTools& session, std::vector<FieldMap>& lines) {
-    if (lines.empty()) return false;
+// through one prepared INSERT; false when there is none or the engine refuses one. Lines are
+// made one at a time by `lineAt` (0 .. count-1), so that only their parameters are held.
+bool storeLines(SQLTools& session, size_t count, const std::function<FieldMap(size_t)>& lineAt) {
+    if (count == 0) return false;
     const PreparedInsert insert = preparedInsert(fieldTypes(session, "B_CYFKB"), "B_CYFKB");
     return session.inTransaction([&](WriteSteps& steps) {
-        const TextList keys = reserveLineKeys(steps, lines.size());
+        const TextList keys = reserveLineKeys(steps, count);
         ResultTable parameters;
-        parameters.reserve(lines.size());
-        for (size_t i = 0; i < lines.size(); ++i) {
-            lines[i]["DM"] = keys[i];
-            parameters.push_back(insertParameters(insert, lines[i]));
+        parameters.reserve(count);
+        for (size_t i = 0; i < count; ++i) {
+            FieldMap line = lineAt(i);
+            line["DM"] = keys[i];
+            parameters.push_back(insertParameters(insert, line));
         }
         steps.executeRows(insert.sql, parameters);
         return true;
@@ -210,21 +213,20 @@ std::string QzFk::insertPL(const FieldMap& fields) {
     }
 
     const TextList names = splitText(kColumns, ',');
-    std::vector<FieldMap> lines;
-    lines.reserve(rows.size());
-    for (size_t index = 1; index < rows.size(); ++index) {
-        const TextList& row = rows[index];
+    auto lineAt = [&](size_t i) {
+        TextList row;
+        row.swap(rows[i + 1]);  // each row is held once: as read or as parameters
         FieldMap line;
-        for (size_t i = 0; i < kColumnCount; ++i) line[names[i]] = row[i];
+        for (size_t k = 0; k < kColumnCount; ++k) line[names[k]] = std::move(row[k]);
         line["KM1"] = sides.parentOf(line["KM2"]);
         line["DW1"] = line["DW2"].empty() ? std::string() : unitParents.parentOf(line["DW2"]);
         deriveBalances(line);  // SNYE stays for every month
-        lines.push_back(std::move(line));
-        TextList().swap(rows[index]);  // each row is held once: as read or as a line
-    }
-    const bool written = storeLines(session_, lines);
+        return line;
+    };
+    const size_t count = rows.empty() ? 0 : rows.size() - 1;
+    const bool written = storeLines(session_, count, lineAt);
     addMessage(html, written ? "数据增加成功!" : "<font color=red>数据增加失败!!!</font>");
-    if (written) addMessage(html, "共导入 " + std::to_string(lines.size()) + " 行数据。");
+    if (written) addMessage(html, "共导入 " + std::to_string(count) + " 行数据。");
     return html;
 }
 
