@@ -76,23 +76,33 @@ class ParentCache {
     std::unordered_map<std::string, std::string> cache_;
 };
 
+using LineSink = std::function<void(FieldMap&&)>;
+constexpr size_t kLinesPerStep = 5000;
+
 // Every line in one transaction, each under a key of its own from one block of the sequence,
-// through one prepared INSERT; false when there is none or the engine refuses one. Lines are
-// made one at a time by `lineAt` (0 .. count-1), so that only their parameters are held.
-bool storeLines(SQLTools& session, size_t count, const std::function<FieldMap(size_t)>& lineAt) {
+// through one prepared INSERT; false when there is none or the engine refuses one. `produce`
+// hands the `count` lines to its sink one at a time; they are written in steps of
+// kLinesPerStep, so that only one step's parameters are held.
+bool storeLines(SQLTools& session, size_t count,
+                const std::function<void(const LineSink&)>& produce) {
     if (count == 0) return false;
     const PreparedInsert insert = preparedInsert(fieldTypes(session, "B_CYFKB"), "B_CYFKB");
     return session.inTransaction([&](WriteSteps& steps) {
         const TextList keys = reserveLineKeys(steps, count);
         ResultTable parameters;
-        parameters.reserve(count);
-        for (size_t i = 0; i < count; ++i) {
-            FieldMap line = lineAt(i);
-            line["DM"] = keys[i];
+        size_t stored = 0;
+        produce([&](FieldMap&& line) {
+            if (stored == count)
+                throw std::runtime_error("the workbook holds more lines than read");
+            line["DM"] = keys[stored++];
             parameters.push_back(insertParameters(insert, line));
-        }
-        steps.executeRows(insert.sql, parameters);
-        return true;
+            if (parameters.size() == kLinesPerStep) {
+                steps.executeRows(insert.sql, parameters);
+                parameters.clear();
+            }
+        });
+        if (!parameters.empty()) steps.executeRows(insert.sql, parameters);
+        return stored == count;
     });
 }
 
@@ -137,26 +147,6 @@ struct ReleaseMemoryAtEnd {
 std::string QzFk::insertPL(const FieldMap& fields) {
     const ReleaseMemoryAtEnd release;
     std::string html = kTableHead;
-    ResultTable rows;
-    try {
-        rows = readWorkbookRows(fieldOf(fields, "EFile_Path"), programFolder_);
-    } catch (const WorkbookError& error) {
-        addMessage(html, "<font color=red>" + htmlEscape(error.what()) + "</font>");
-        return html;
-    } catch (const std::bad_alloc&) {
-        addMessage(html, "<font color=red>导入文件太大，内存不足，没有导入。</font>");
-        return html;
-    }
-    if (rows.size() < 2) {
-        addMessage(html, kNoDataRows);
-        return html;
-    }
-    if (rows[0].size() < kColumnCount) {
-        addMessage(html, "<font color=red>导入文件只有 " + std::to_string(rows[0].size()) +
-                             " 列，需要 " + std::to_string(kColumnCount) +
-                             " 列（见导入格式文件）。</font>");
-        return html;
-    }
 
     // Reference lists: positions 0 .. 10 of a row, each with the set it must be in.
     const NameSet year = listSet(session_, "5"), month = listSet(session_, "6"),
@@ -171,62 +161,95 @@ std::string QzFk::insertPL(const FieldMap& fields) {
     const NameSet* const lists[] = {&year,      &month, &book,  &accountNames, &payee, &project,
                                     &unitNames, &list1, &list2, &list3,        &list4};
 
-    const TextList& captions = rows.empty() ? TextList() : rows[0];
+    // First pass over the rows: every one is checked, none is kept.
+    std::string xmlPath;
+    TextList captions;
+    size_t index = 0, lines = 0;
     std::unordered_map<std::string, bool> locks;  // per booking period
     RowMessages messages(html);
-    for (size_t index = 1; index < rows.size(); ++index) {
-        const TextList& row = rows[index];
-        const std::string n = std::to_string(index + 1);
-        for (size_t pos = 0; pos <= 4; ++pos)
-            if (row[pos].empty()) {
-                messages.add("第" + n + "行 (" + htmlEscape(captions[pos]) + ") 列数据不能为空。");
+    try {
+        xmlPath = workbookToXml(fieldOf(fields, "EFile_Path"), programFolder_);
+        forEachSpreadsheetRow(xmlPath, [&](TextList& row) {
+            if (index++ == 0) {
+                captions = row;
+                return;
             }
-        for (size_t pos = 0; pos <= 10; ++pos) {
-            const std::string& value = row[pos];
-            bool checked = true;
-            if (pos == 5 || pos == 6) checked = !value.empty();  // optional columns
-            if (pos >= 7) checked = !lists[pos]->empty();        // only lists with entries
-            if (checked && (value.empty() || !lists[pos]->count(value))) {
-                messages.add("第" + n + kListMessages[pos] + htmlEscape(value) + "</font>");
+            if (captions.size() < kColumnCount) return;
+            ++lines;
+            const std::string n = std::to_string(index);
+            for (size_t pos = 0; pos <= 4; ++pos)
+                if (row[pos].empty()) {
+                    messages.add("第" + n + "行 (" + htmlEscape(captions[pos]) +
+                                 ") 列数据不能为空。");
+                }
+            for (size_t pos = 0; pos <= 10; ++pos) {
+                const std::string& value = row[pos];
+                bool checked = true;
+                if (pos == 5 || pos == 6) checked = !value.empty();  // optional columns
+                if (pos >= 7) checked = !lists[pos]->empty();        // only lists with entries
+                if (checked && (value.empty() || !lists[pos]->count(value))) {
+                    messages.add("第" + n + kListMessages[pos] + htmlEscape(value) + "</font>");
+                }
             }
-        }
-        for (size_t pos = 11; pos <= 18; ++pos)
-            if (!row[pos].empty() && !isAmount(row[pos])) {
-                messages.add("第" + n + "行 (" + htmlEscape(captions[pos]) +
-                             ") 列数据不能转换成数字:<font color=red>" + htmlEscape(row[pos]) +
-                             "</font>");
+            for (size_t pos = 11; pos <= 18; ++pos)
+                if (!row[pos].empty() && !isAmount(row[pos])) {
+                    messages.add("第" + n + "行 (" + htmlEscape(captions[pos]) +
+                                 ") 列数据不能转换成数字:<font color=red>" + htmlEscape(row[pos]) +
+                                 "</font>");
+                }
+            const std::string& side = sides.parentOf(row[3]);
+            const std::string period = row[0] + '\x01' + row[1] + '\x01' + row[2] + '\x01' + side;
+            auto lock = locks.find(period);
+            if (lock == locks.end())
+                lock = locks.emplace(period, isPeriodLocked(session_, row[0], row[1], row[2], side))
+                           .first;
+            if (lock->second) {
+                messages.add("第" + n + "行: <font color=red>" + htmlEscape(row[1]) +
+                             "月的数据已经审核，不能继续导入或录入</font>");
             }
-        const std::string& side = sides.parentOf(row[3]);
-        const std::string period = row[0] + '\x01' + row[1] + '\x01' + row[2] + '\x01' + side;
-        auto lock = locks.find(period);
-        if (lock == locks.end())
-            lock =
-                locks.emplace(period, isPeriodLocked(session_, row[0], row[1], row[2], side)).first;
-        if (lock->second) {
-            messages.add("第" + n + "行: <font color=red>" + htmlEscape(row[1]) +
-                         "月的数据已经审核，不能继续导入或录入</font>");
-        }
+        });
+    } catch (const WorkbookError& error) {
+        addMessage(html, "<font color=red>" + htmlEscape(error.what()) + "</font>");
+        return html;
+    } catch (const std::bad_alloc&) {
+        addMessage(html, "<font color=red>导入文件太大，内存不足，没有导入。</font>");
+        return html;
+    }
+    if (index < 2) {
+        addMessage(html, kNoDataRows);
+        return html;
+    }
+    if (captions.size() < kColumnCount) {
+        addMessage(html, "<font color=red>导入文件只有 " + std::to_string(captions.size()) +
+                             " 列，需要 " + std::to_string(kColumnCount) +
+                             " 列（见导入格式文件）。</font>");
+        return html;
     }
     if (messages.any()) {
         messages.finish();
         return html;
     }
 
+    // Second pass: each row becomes its line as it is read.
     const TextList names = splitText(kColumns, ',');
-    auto lineAt = [&](size_t i) {
-        TextList row;
-        row.swap(rows[i + 1]);  // each row is held once: as read or as parameters
-        FieldMap line;
-        for (size_t k = 0; k < kColumnCount; ++k) line[names[k]] = std::move(row[k]);
-        line["KM1"] = sides.parentOf(line["KM2"]);
-        line["DW1"] = line["DW2"].empty() ? std::string() : unitParents.parentOf(line["DW2"]);
-        deriveBalances(line);  // SNYE stays for every month
-        return line;
+    auto produce = [&](const LineSink& store) {
+        bool first = true;
+        forEachSpreadsheetRow(xmlPath, [&](TextList& row) {
+            if (first) {
+                first = false;
+                return;
+            }
+            FieldMap line;
+            for (size_t k = 0; k < kColumnCount; ++k) line[names[k]] = std::move(row[k]);
+            line["KM1"] = sides.parentOf(line["KM2"]);
+            line["DW1"] = line["DW2"].empty() ? std::string() : unitParents.parentOf(line["DW2"]);
+            deriveBalances(line);  // SNYE stays for every month
+            store(std::move(line));
+        });
     };
-    const size_t count = rows.empty() ? 0 : rows.size() - 1;
-    const bool written = storeLines(session_, count, lineAt);
+    const bool written = storeLines(session_, lines, produce);
     addMessage(html, written ? "数据增加成功!" : "<font color=red>数据增加失败!!!</font>");
-    if (written) addMessage(html, "共导入 " + std::to_string(count) + " 行数据。");
+    if (written) addMessage(html, "共导入 " + std::to_string(lines) + " 行数据。");
     return html;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // Exchange with the spreadsheet application: export, opening, reading workbooks.
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -28,6 +29,12 @@ void convertWorkbookToXml(const std::string& workbookPath, const std::string& xm
 // Rows of the first worksheet with exactly ExpandedColumnCount cells. Throws WorkbookError.
 // `path` is GBK as it comes from a page; folder is the program folder.
 ResultTable readWorkbookRows(const std::string& path, const std::string& folder);
+// Converts the workbook (`path` GBK, as from a page) into folder/1.xml; answers that path.
+// Throws WorkbookError.
+std::string workbookToXml(const std::string& path, const std::string& folder);
+// The rows of an XML Spreadsheet file that readWorkbookRows keeps, handed to `onRow` one at
+// a time as they are read (the row may be taken). Throws WorkbookError.
+void forEachSpreadsheetRow(const std::string& xmlPath, const std::function<void(TextList&)>& onRow);
 // First kept row joined by "|"; "" for an empty path or no rows.
 std::string workbookFieldList(const std::string& path, const std::string& folder);
 

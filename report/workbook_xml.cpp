@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <pugixml.hpp>
 
 #include "db/gbk.h"
@@ -247,7 +248,7 @@ namespace {
 
 // Rows of the first /Workbook/Worksheet/Table through its document tree: for files in an
 // encoding other than UTF-8.
-ResultTable rowsFromDocument(const std::string& xmlPath) {
+void rowsFromDocument(const std::string& xmlPath, const std::function<void(TextList&)>& onRow) {
     pugi::xml_document doc;
     if (!doc.load_file(xmlPath.c_str(), pugi::parse_default, pugi::encoding_auto))
         throw WorkbookError("无法读取表格文件：" + utf8ToGbk(xmlPath));
@@ -256,7 +257,6 @@ ResultTable rowsFromDocument(const std::string& xmlPath) {
     const size_t columns = static_cast<size_t>(
         std::max(0, std::atoi(table.attribute("ss:ExpandedColumnCount").value())));
 
-    ResultTable rows;
     for (pugi::xml_node row : table.children()) {
         if (row.type() != pugi::node_element || std::strcmp(row.name(), "Row") != 0) continue;
         TextList texts;
@@ -267,9 +267,8 @@ ResultTable rowsFromDocument(const std::string& xmlPath) {
             if (pugi::xml_node data = cell.child("Data")) appendText(data, text);
             texts.push_back(utf8ToGbk(trimmed(text)));
         }
-        if (texts.size() == columns) rows.push_back(std::move(texts));
+        if (texts.size() == columns) onRow(texts);
     }
-    return rows;
 }
 
 // Whether the file is UTF-8 (no byte-order mark of another encoding, no other declared one).
@@ -288,7 +287,7 @@ bool isUtf8Xml(const std::string& xmlPath) {
 }
 
 // The same rows, read event by event: memory for the rows only, never for the whole file.
-ResultTable rowsFromStream(const std::string& xmlPath) {
+void rowsFromStream(const std::string& xmlPath, const std::function<void(TextList&)>& onRow) {
     using workbook::XmlStream;
     std::ifstream in(xmlPath, std::ios::binary);
     if (!in) throw WorkbookError("无法读取表格文件：" + utf8ToGbk(xmlPath));
@@ -301,7 +300,6 @@ ResultTable rowsFromStream(const std::string& xmlPath) {
     bool inSheet = false, inTable = false, inRow = false, inCell = false, inData = false;
     bool found = false, hasData = false;
     size_t columns = 0;
-    ResultTable rows;
     TextList texts;
     std::string text;
     for (auto event = xml.next(); event != XmlStream::Event::Done; event = xml.next()) {
@@ -334,8 +332,8 @@ ResultTable rowsFromStream(const std::string& xmlPath) {
                 inCell = false;
             }
             if (depth == kRow && inRow) {
-                if (texts.size() == columns) rows.push_back(std::move(texts));
-                texts = TextList();
+                if (texts.size() == columns) onRow(texts);
+                texts.clear();
                 inRow = false;
             }
             if (depth == kTable && inTable) break;  // the first table is read
@@ -344,15 +342,29 @@ ResultTable rowsFromStream(const std::string& xmlPath) {
     }
     if (xml.failed()) throw WorkbookError("无法读取表格文件：" + utf8ToGbk(xmlPath));
     if (!found) throw WorkbookError("表格文件中没有工作表数据：" + utf8ToGbk(xmlPath));
-    return rows;
 }
 
 }  // namespace
 
-ResultTable readWorkbookRows(const std::string& path, const std::string& folder) {
+std::string workbookToXml(const std::string& path, const std::string& folder) {
     const std::string xmlPath = folder + "/1.xml";
     convertWorkbookToXml(gbkToUtf8(path), xmlPath);
-    return isUtf8Xml(xmlPath) ? rowsFromStream(xmlPath) : rowsFromDocument(xmlPath);
+    return xmlPath;
+}
+
+void forEachSpreadsheetRow(const std::string& xmlPath,
+                           const std::function<void(TextList&)>& onRow) {
+    if (isUtf8Xml(xmlPath))
+        rowsFromStream(xmlPath, onRow);
+    else
+        rowsFromDocument(xmlPath, onRow);
+}
+
+ResultTable readWorkbookRows(const std::string& path, const std::string& folder) {
+    ResultTable rows;
+    forEachSpreadsheetRow(workbookToXml(path, folder),
+                          [&rows](TextList& row) { rows.push_back(std::move(row)); });
+    return rows;
 }
 
 std::string workbookFieldList(const std::string& path, const std::string& folder) {

@@ -132,7 +132,7 @@ class FormulaWorkbook : public BatchImport, public testing::WithParamInterface<c
 
 // The payee and the new payable come from formulas; their stored values are imported.
 TEST_P(FormulaWorkbook, StoresTheValuesTheFormulasGave) {
-    EXPECT_EQ(import(fixture(std::string("ledger_formulas.") + GetParam())), kHead + kSuccess);
+    EXPECT_EQ(import(fixture(std::string("ledger_formulas.") + GetParam())), kHead + stored(1));
     EXPECT_EQ(value("select count(*) from B_CYFKB where LB9='甲公司' and HTJE=1000 and XZYFK=100"
                     " and QMYE=-100"),
               "1");
