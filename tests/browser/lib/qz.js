@@ -102,8 +102,10 @@ async function contentFrame(page) {
 async function logIn(page, url) {
   await page.goto(url);
   await page.evaluate(() => { if (typeof loginCheck === 'function') loginCheck(); else document.forms[0].submit(); });
+  // Every frame loaded (each gets the host script only once its document is there).
   await page.waitForFunction(() => window.frames.length === 3 && window.frames.mid &&
-    window.frames.mid.document.readyState === 'complete');
+    Array.from({ length: 3 }, (_, i) => window.frames[i]).every((f) =>
+      f.document.readyState === 'complete' && typeof f.external?.userBeans === 'function'));
 }
 
 module.exports = {
