@@ -266,6 +266,16 @@ bool BeanDispatcher::userBeans(PageDocument& document, const std::string& page,
             else
                 reportNotOpened(document, page, programFolder_ + "/1.htm");
         }
+        if (method == "aging" || method == "agingExport") {
+            readPage(page);
+            std::string html, message;
+            bool ok = method == "aging" ? report.aging(fieldMap_, html, message)
+                                        : report.agingExport(fieldMap_, programFolder_, message);
+            if (ok && method == "aging") document.setElementHtml(page, "main", html);
+            if (!ok && message.empty()) reportNotOpened(document, page, programFolder_ + "/1.htm");
+            document.setInputValue(page, "message", message);
+            return ok;
+        }
         return false;
     }
 
