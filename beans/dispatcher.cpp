@@ -13,6 +13,7 @@
 #include "db/sql_tools.h"
 #include "ledger/qzfk.h"
 #include "maint/backup.h"
+#include "report/company_line.h"
 #include "report/report_qz.h"
 #include "report/spreadsheet.h"
 
@@ -47,6 +48,23 @@ void reportOpened(PageDocument& document, const std::string& page, const std::st
 }
 
 }  // namespace
+
+bool BeanDispatcher::statementOfAccount(PageDocument& document, const std::string& page,
+                                        const std::string& method) {
+    fieldMap_ = document.readPageFields(page);
+    ReportQZ report(session_);
+    std::string html, message, pathUtf8;
+    bool opened = false;
+    bool ok = method == "dzd" ? report.dzd(fieldMap_, programFolder_, html, message)
+                              : report.dzdPdf(fieldMap_, programFolder_, pathUtf8, opened, message);
+    if (ok && method == "dzd") document.setElementHtml(page, "main", html);
+    if (ok && method == "dzdPdf" && !opened)
+        document.setElementHtml(
+            page, "openMsg",
+            htmlEscape("没有找到可以打开PDF文件的程序，文件已保存为：" + utf8ToGbk(pathUtf8)));
+    document.setInputValue(page, "message", message);
+    return ok;
+}
 
 BeanDispatcher::BeanDispatcher(SQLTools& session, std::string programFolder)
     : session_(session), programFolder_(std::move(programFolder)) {}
@@ -275,6 +293,16 @@ bool BeanDispatcher::userBeans(PageDocument& document, const std::string& page,
             if (!ok && message.empty()) reportNotOpened(document, page, programFolder_ + "/1.htm");
             document.setInputValue(page, "message", message);
             return ok;
+        }
+        if (method == "dzd" || method == "dzdPdf")
+            return statementOfAccount(document, page, method);
+        if (method == "company") {
+            document.setInputValue(page, "GSMC", readCompanyLine(programFolder_));
+            return false;
+        }
+        if (method == "saveCompany") {
+            readPage(page);
+            return saveCompanyLine(programFolder_, fieldOf(fieldMap_, "GSMC"));
         }
         return false;
     }

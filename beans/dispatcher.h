@@ -21,6 +21,10 @@ class BeanDispatcher {
     FieldMap& sessionMap() { return sessionMap_; }
 
   private:
+    // ReportQZ dzd and dzdPdf: the statement of account into `main`, or its PDF.
+    bool statementOfAccount(PageDocument& document, const std::string& page,
+                            const std::string& method);
+
     SQLTools& session_;
     std::string programFolder_;
     FieldMap fieldMap_;

@@ -10,7 +10,7 @@
 namespace {
 
 std::string monthText(int month) {
-    char text[8];
+    char text[16];
     std::snprintf(text, sizeof text, "%02d", month);
     return text;
 }

@@ -18,6 +18,14 @@ class ReportQZ {
     // on a wrong field, with an empty message when the file could not be opened.
     bool agingExport(const FieldMap& fields, const std::string& programFolder,
                      std::string& message);
+    // The statement of account as HTML; false with a message for the user on a wrong field.
+    bool dzd(const FieldMap& fields, const std::string& programFolder, std::string& html,
+             std::string& message);
+    // The statement written as a PDF under folder/statements/ (its path in `pathUtf8`) and
+    // opened (`opened` false when nothing could open it); false with a message when a
+    // field is wrong or the file could not be written.
+    bool dzdPdf(const FieldMap& fields, const std::string& programFolder, std::string& pathUtf8,
+                bool& opened, std::string& message);
 
   private:
     SQLTools& session_;

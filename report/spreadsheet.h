@@ -21,6 +21,9 @@ bool startDetached(const std::vector<std::string>& argv);
 // Opens a file visibly ($QZ_SPREADSHEET, else soffice --calc, else xdg-open), detached.
 // False when nothing could be started. `path` is a file-system path (UTF-8).
 bool openInSpreadsheet(const std::string& path);
+// Opens a PDF file visibly ($QZ_PDF_VIEWER, else xdg-open), detached; false when nothing
+// could be started.
+bool openPdfFile(const std::string& path);
 // Writes folder/1.htm from mb.htm and the query's rows, then opens it.
 bool exportQueryToSpreadsheet(SQLTools& session, const std::string& query,
                               const std::string& folder);

@@ -133,3 +133,11 @@ bool openInSpreadsheet(const std::string& path) {
     }
     return startDetached({"xdg-open", path});
 }
+
+bool openPdfFile(const std::string& path) {
+    const char* configured = std::getenv("QZ_PDF_VIEWER");
+    if (configured && *configured)
+        return startDetached(
+            {"/bin/sh", "-c", std::string(configured) + " \"$1\"", "qz-open", path});
+    return startDetached({"xdg-open", path});
+}

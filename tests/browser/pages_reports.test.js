@@ -1,8 +1,9 @@
-// The report pages: ageing of balances.
+// The report pages: ageing of balances, statement of account.
 'use strict';
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
+const { execFileSync } = require('node:child_process');
 const path = require('node:path');
 const s = require('./pages_support.js');
 
@@ -24,7 +25,7 @@ async function addLine(month, due, paid) {
 }
 
 before(async () => {
-  program = await s.startProgram();
+  program = await s.startProgram({ env: { QZ_PDF_VIEWER: '/bin/true' } });
   browser = await s.startBrowser();
   page = await s.openSession(browser, program.url);
   const mid = await s.openPage(page, 'lb9.htm');
@@ -90,4 +91,53 @@ test('the ageing export writes the table for the spreadsheet program', async () 
   assert.equal(await s.takeAlert(mid), null);
   const text = new TextDecoder('gbk').decode(fs.readFileSync(file));
   assert.match(text, new RegExp(`<TD class=xl26>${PAYEE}</TD><TD class=xl28 align=right x:num>160.00</TD>`));
+});
+
+async function statementPage() {
+  const mid = await s.openMenu(page, '对账单');
+  assert.equal(await mid.title(), 'qz_dzd.htm');
+  await mid.selectOption('select[name=LB5]', '2026');
+  await mid.selectOption('select[name=LB6]', '05');
+  await mid.selectOption('select[name=LB7]', book);
+  await mid.fill('input[name=LB9]', PAYEE);
+  return mid;
+}
+
+test('the statement lists the lines with the running balance; its company line is kept', async () => {
+  let mid = await statementPage();
+  await mid.fill('input[name=GSMC]', '本公司');
+  await mid.click('input[name=btnCompany]');
+  assert.equal((await s.takeAlert(mid)).kind, 'msg');
+  mid = await statementPage();
+  assert.equal(await mid.inputValue('input[name=GSMC]'), '本公司');
+  await mid.click('input[name=btnDzd]');
+  assert.equal(await s.takeAlert(mid), null);
+  assert.equal(await mid.textContent('#statement .company'), '本公司');
+  const rows = await mid.$$eval('#statementTable tr', (trs) =>
+    trs.map((tr) => Array.from(tr.cells, (c) => c.textContent.replace(/\u00a0/g, '').trim())));
+  assert.deepEqual(rows.slice(1), [
+    ['期初余额', '0.00'],
+    ['2026-01', '', '', '50.00', '', '50.00'],
+    ['2026-03', '', '', '200.00', '120.00', '130.00'],
+    ['2026-05', '', '', '30.00', '', '160.00'],
+    ['本期合计', '280.00', '120.00', '160.00'],
+  ]);
+  assert.equal(await mid.textContent('#closingBalance'), '160.00');
+
+  await mid.fill('input[name=LB9]', '');
+  await mid.click('input[name=btnDzd]');
+  assert.equal((await s.takeAlert(mid)).kind, 'err');
+});
+
+test('the statement PDF is saved under statements/ with the counterparty and closing balance', async () => {
+  const mid = await statementPage();
+  await mid.click('input[name=btnPdf]');
+  assert.equal(await s.takeAlert(mid), null);
+  const folder = path.join(program.folder, 'statements');
+  const files = fs.readdirSync(folder);
+  assert.deepEqual(files, [`对账单_${PAYEE}_202601-05.pdf`]);
+  const text = execFileSync('pdftotext', [path.join(folder, files[0]), '-']).toString();
+  assert.match(text, new RegExp(PAYEE));
+  assert.match(text, /期末余额：160\.00/);
+  assert.match(text, /往来对账单/);
 });

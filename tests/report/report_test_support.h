@@ -60,12 +60,15 @@ inline size_t countOf(const std::string& text, const std::string& piece) {
     return n;
 }
 
-// $QZ_SPREADSHEET set to a script that appends each argument it gets, one per line, to
-// a record file; the previous value is restored at the end.
+// $QZ_SPREADSHEET (or another opener's variable) set to a script that appends each
+// argument it gets, one per line, to a record file; the previous value is restored at the end.
 class RecordingOpener {
   public:
-    explicit RecordingOpener(const std::string& folder, const std::string& extraArguments = "")
-        : script_(folder + "/record-open.sh"), record_(folder + "/opened.txt") {
+    explicit RecordingOpener(const std::string& folder, const std::string& extraArguments = "",
+                             const std::string& variable = "QZ_SPREADSHEET")
+        : script_(folder + "/record-open.sh"),
+          record_(folder + "/opened.txt"),
+          variable_(variable) {
         // A record left by an earlier opening would be taken for this one's.
         std::filesystem::remove(record_);
         std::filesystem::remove(record_ + ".part");
@@ -73,16 +76,16 @@ class RecordingOpener {
                                 ".part\"; done\n/bin/mv \"" + record_ + ".part\" \"" + record_ +
                                 "\"\n");
         chmod(script_.c_str(), 0755);
-        const char* old = std::getenv("QZ_SPREADSHEET");
+        const char* old = std::getenv(variable_.c_str());
         hadOld_ = old != nullptr;
         if (old) old_ = old;
-        setenv("QZ_SPREADSHEET", (script_ + extraArguments).c_str(), 1);
+        setenv(variable_.c_str(), (script_ + extraArguments).c_str(), 1);
     }
     ~RecordingOpener() {
         if (hadOld_)
-            setenv("QZ_SPREADSHEET", old_.c_str(), 1);
+            setenv(variable_.c_str(), old_.c_str(), 1);
         else
-            unsetenv("QZ_SPREADSHEET");
+            unsetenv(variable_.c_str());
     }
     // The arguments of the first opening, waiting for the detached script to finish.
     std::string arguments() const {
@@ -96,6 +99,7 @@ class RecordingOpener {
   private:
     std::string script_;
     std::string record_;
+    std::string variable_;
     std::string old_;
     bool hadOld_ = false;
 };
