@@ -14,6 +14,7 @@
 #include "ledger/qzfk.h"
 #include "maint/backup.h"
 #include "report/company_line.h"
+#include "report/overview.h"
 #include "report/report_qz.h"
 #include "report/spreadsheet.h"
 
@@ -296,6 +297,13 @@ bool BeanDispatcher::userBeans(PageDocument& document, const std::string& page,
         }
         if (method == "dzd" || method == "dzdPdf")
             return statementOfAccount(document, page, method);
+        if (method == "overview") {
+            readPage(page);
+            document.setInputValue(
+                page, "overviewData",
+                overviewJson(session_, fieldOf(fieldMap_, "LB5"), fieldOf(fieldMap_, "LB7")));
+            return true;
+        }
         if (method == "company") {
             document.setInputValue(page, "GSMC", readCompanyLine(programFolder_));
             return false;

@@ -53,7 +53,7 @@ test('after login the frameset shows top bar, menu and start page; the menu open
   const page = await s.openSession(browser, program.url, 'admin', 'admin');
   const titles = await page.evaluate(() => [document.title, ...Array.from({ length: top.frames.length },
     (_, i) => top.frames[i].document.title)]);
-  assert.deepEqual(titles, ['frame.htm', 'top.htm', 'menu', 'head.htm']);
+  assert.deepEqual(titles, ['frame.htm', 'top.htm', 'menu', 'home.htm']);
   assert.deepEqual(await page.evaluate(() => [document.getElementById('Main').rows, document.getElementById('m2').cols]),
     ['85,*', '216,*']);
 

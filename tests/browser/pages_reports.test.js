@@ -1,4 +1,4 @@
-// The report pages: ageing of balances, statement of account.
+// The report pages: ageing of balances, statement of account, overview.
 'use strict';
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
@@ -140,4 +140,21 @@ test('the statement PDF is saved under statements/ with the counterparty and clo
   assert.match(text, new RegExp(PAYEE));
   assert.match(text, /期末余额：160\.00/);
   assert.match(text, /往来对账单/);
+});
+
+test('the overview draws the ledger\'s sums for the chosen year and book', async () => {
+  const mid = await s.openMenu(page, '总览');
+  await mid.selectOption('select[name=LB5]', '2026');
+  await mid.selectOption('select[name=LB7]', book);
+  await mid.click('input[name=btnOverview]');
+  assert.equal(await mid.textContent('#balance-0'), '160.00');
+  assert.equal(await mid.textContent('#balance-1'), '0.00');
+  const amounts = (selector) => mid.$$eval(selector, (els) => els.map((e) => e.getAttribute('data-amount')));
+  assert.deepEqual(await amounts('#months-0 rect.due'),
+    ['50.00', '0', '200.00', '0', '30.00', '0', '0', '0', '0', '0', '0', '0']);
+  assert.deepEqual(await amounts('#months-0 rect.paid'),
+    ['0', '0', '120.00', '0', '0', '0', '0', '0', '0', '0', '0', '0']);
+  assert.deepEqual(await mid.$$eval('#top-0 td', (tds) => tds.map((td) => td.textContent)), [PAYEE, '160.00']);
+  assert.deepEqual(await mid.$$eval('#aging-0 text.bucketAmount', (ts) => ts.map((t) => t.textContent)),
+    ['30.00', '130.00', '0.00', '0.00', '0.00', '0.00']);
 });
