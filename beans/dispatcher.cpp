@@ -13,8 +13,6 @@
 #include "db/sql_tools.h"
 #include "ledger/qzfk.h"
 #include "maint/backup.h"
-#include "report/company_line.h"
-#include "report/overview.h"
 #include "report/report_qz.h"
 #include "report/spreadsheet.h"
 
@@ -49,23 +47,6 @@ void reportOpened(PageDocument& document, const std::string& page, const std::st
 }
 
 }  // namespace
-
-bool BeanDispatcher::statementOfAccount(PageDocument& document, const std::string& page,
-                                        const std::string& method) {
-    fieldMap_ = document.readPageFields(page);
-    ReportQZ report(session_);
-    std::string html, message, pathUtf8;
-    bool opened = false;
-    bool ok = method == "dzd" ? report.dzd(fieldMap_, programFolder_, html, message)
-                              : report.dzdPdf(fieldMap_, programFolder_, pathUtf8, opened, message);
-    if (ok && method == "dzd") document.setElementHtml(page, "main", html);
-    if (ok && method == "dzdPdf" && !opened)
-        document.setElementHtml(
-            page, "openMsg",
-            htmlEscape("没有找到可以打开PDF文件的程序，文件已保存为：" + utf8ToGbk(pathUtf8)));
-    document.setInputValue(page, "message", message);
-    return ok;
-}
 
 BeanDispatcher::BeanDispatcher(SQLTools& session, std::string programFolder)
     : session_(session), programFolder_(std::move(programFolder)) {}
@@ -277,6 +258,7 @@ bool BeanDispatcher::userBeans(PageDocument& document, const std::string& page,
     }
 
     if (bean == "ReportQZ") {
+        if (method != "rpA") return reportPages(document, page, method);
         ReportQZ report(session_);
         if (method == "rpA") {
             readPage(page);
@@ -284,33 +266,6 @@ bool BeanDispatcher::userBeans(PageDocument& document, const std::string& page,
                 reportOpened(document, page, "报表", programFolder_ + "/1.htm");
             else
                 reportNotOpened(document, page, programFolder_ + "/1.htm");
-        }
-        if (method == "aging" || method == "agingExport") {
-            readPage(page);
-            std::string html, message;
-            bool ok = method == "aging" ? report.aging(fieldMap_, html, message)
-                                        : report.agingExport(fieldMap_, programFolder_, message);
-            if (ok && method == "aging") document.setElementHtml(page, "main", html);
-            if (!ok && message.empty()) reportNotOpened(document, page, programFolder_ + "/1.htm");
-            document.setInputValue(page, "message", message);
-            return ok;
-        }
-        if (method == "dzd" || method == "dzdPdf")
-            return statementOfAccount(document, page, method);
-        if (method == "overview") {
-            readPage(page);
-            document.setInputValue(
-                page, "overviewData",
-                overviewJson(session_, fieldOf(fieldMap_, "LB5"), fieldOf(fieldMap_, "LB7")));
-            return true;
-        }
-        if (method == "company") {
-            document.setInputValue(page, "GSMC", readCompanyLine(programFolder_));
-            return false;
-        }
-        if (method == "saveCompany") {
-            readPage(page);
-            return saveCompanyLine(programFolder_, fieldOf(fieldMap_, "GSMC"));
         }
         return false;
     }

@@ -21,6 +21,8 @@ class BeanDispatcher {
     FieldMap& sessionMap() { return sessionMap_; }
 
   private:
+    // ReportQZ routes of the report pages (every method but rpA).
+    bool reportPages(PageDocument& document, const std::string& page, const std::string& method);
     // ReportQZ dzd and dzdPdf: the statement of account into `main`, or its PDF.
     bool statementOfAccount(PageDocument& document, const std::string& page,
                             const std::string& method);

@@ -1,0 +1,67 @@
+// The report pages' routes of bean ReportQZ: ageing, statement of account, overview.
+#include "app/page_document.h"
+#include "beans/dispatcher.h"
+#include "db/gbk.h"
+#include "db/html_escape.h"
+#include "report/company_line.h"
+#include "report/overview.h"
+#include "report/report_qz.h"
+
+namespace {
+
+// The page is told where a file was saved when nothing could open it.
+void reportSavedAt(PageDocument& document, const std::string& page, const std::string& text,
+                   const std::string& pathUtf8) {
+    document.setElementHtml(page, "openMsg", htmlEscape(text + utf8ToGbk(pathUtf8)));
+}
+
+}  // namespace
+
+bool BeanDispatcher::statementOfAccount(PageDocument& document, const std::string& page,
+                                        const std::string& method) {
+    fieldMap_ = document.readPageFields(page);
+    ReportQZ report(session_);
+    std::string html, message, pathUtf8;
+    bool opened = false;
+    bool ok = method == "dzd" ? report.dzd(fieldMap_, programFolder_, html, message)
+                              : report.dzdPdf(fieldMap_, programFolder_, pathUtf8, opened, message);
+    if (ok && method == "dzd") document.setElementHtml(page, "main", html);
+    if (ok && method == "dzdPdf" && !opened)
+        reportSavedAt(document, page, "没有找到可以打开PDF文件的程序，文件已保存为：", pathUtf8);
+    document.setInputValue(page, "message", message);
+    return ok;
+}
+
+bool BeanDispatcher::reportPages(PageDocument& document, const std::string& page,
+                                 const std::string& method) {
+    ReportQZ report(session_);
+    if (method == "aging" || method == "agingExport") {
+        fieldMap_ = document.readPageFields(page);
+        std::string html, message;
+        bool ok = method == "aging" ? report.aging(fieldMap_, html, message)
+                                    : report.agingExport(fieldMap_, programFolder_, message);
+        if (ok && method == "aging") document.setElementHtml(page, "main", html);
+        if (!ok && message.empty())
+            reportSavedAt(document, page, "没有找到可以打开表格文件的程序，文件已保存为：",
+                          programFolder_ + "/1.htm");
+        document.setInputValue(page, "message", message);
+        return ok;
+    }
+    if (method == "dzd" || method == "dzdPdf") return statementOfAccount(document, page, method);
+    if (method == "overview") {
+        fieldMap_ = document.readPageFields(page);
+        document.setInputValue(
+            page, "overviewData",
+            overviewJson(session_, fieldOf(fieldMap_, "LB5"), fieldOf(fieldMap_, "LB7")));
+        return true;
+    }
+    if (method == "company") {
+        document.setInputValue(page, "GSMC", readCompanyLine(programFolder_));
+        return false;
+    }
+    if (method == "saveCompany") {
+        fieldMap_ = document.readPageFields(page);
+        return saveCompanyLine(programFolder_, fieldOf(fieldMap_, "GSMC"));
+    }
+    return false;
+}
