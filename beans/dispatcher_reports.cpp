@@ -1,4 +1,6 @@
 // The report pages' routes of bean ReportQZ: ageing, statement of account, overview.
+// They read the page's fields for themselves and leave the captured field map alone: the
+// overview runs as the landing page loads, right after a form may have been captured.
 #include "app/page_document.h"
 #include "beans/dispatcher.h"
 #include "db/gbk.h"
@@ -19,12 +21,12 @@ void reportSavedAt(PageDocument& document, const std::string& page, const std::s
 
 bool BeanDispatcher::statementOfAccount(PageDocument& document, const std::string& page,
                                         const std::string& method) {
-    fieldMap_ = document.readPageFields(page);
+    const FieldMap fields = document.readPageFields(page);
     ReportQZ report(session_);
     std::string html, message, pathUtf8;
     bool opened = false;
-    bool ok = method == "dzd" ? report.dzd(fieldMap_, programFolder_, html, message)
-                              : report.dzdPdf(fieldMap_, programFolder_, pathUtf8, opened, message);
+    bool ok = method == "dzd" ? report.dzd(fields, programFolder_, html, message)
+                              : report.dzdPdf(fields, programFolder_, pathUtf8, opened, message);
     if (ok && method == "dzd") document.setElementHtml(page, "main", html);
     if (ok && method == "dzdPdf" && !opened)
         reportSavedAt(document, page, "没有找到可以打开PDF文件的程序，文件已保存为：", pathUtf8);
@@ -36,10 +38,10 @@ bool BeanDispatcher::reportPages(PageDocument& document, const std::string& page
                                  const std::string& method) {
     ReportQZ report(session_);
     if (method == "aging" || method == "agingExport") {
-        fieldMap_ = document.readPageFields(page);
+        const FieldMap fields = document.readPageFields(page);
         std::string html, message;
-        bool ok = method == "aging" ? report.aging(fieldMap_, html, message)
-                                    : report.agingExport(fieldMap_, programFolder_, message);
+        bool ok = method == "aging" ? report.aging(fields, html, message)
+                                    : report.agingExport(fields, programFolder_, message);
         if (ok && method == "aging") document.setElementHtml(page, "main", html);
         if (!ok && message.empty())
             reportSavedAt(document, page, "没有找到可以打开表格文件的程序，文件已保存为：",
@@ -49,10 +51,10 @@ bool BeanDispatcher::reportPages(PageDocument& document, const std::string& page
     }
     if (method == "dzd" || method == "dzdPdf") return statementOfAccount(document, page, method);
     if (method == "overview") {
-        fieldMap_ = document.readPageFields(page);
+        const FieldMap fields = document.readPageFields(page);
         document.setInputValue(
             page, "overviewData",
-            overviewJson(session_, fieldOf(fieldMap_, "LB5"), fieldOf(fieldMap_, "LB7")));
+            overviewJson(session_, fieldOf(fields, "LB5"), fieldOf(fields, "LB7")));
         return true;
     }
     if (method == "company") {
@@ -60,8 +62,8 @@ bool BeanDispatcher::reportPages(PageDocument& document, const std::string& page
         return false;
     }
     if (method == "saveCompany") {
-        fieldMap_ = document.readPageFields(page);
-        return saveCompanyLine(programFolder_, fieldOf(fieldMap_, "GSMC"));
+        const FieldMap fields = document.readPageFields(page);
+        return saveCompanyLine(programFolder_, fieldOf(fields, "GSMC"));
     }
     return false;
 }
