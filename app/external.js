@@ -113,6 +113,14 @@
 
   function text(v) { return v === undefined || v === null ? '' : String(v); }
 
+  // A call refused while long work runs that must not run beside it: said once per page.
+  var refusalShown = false;
+  function tellRefused(message) {
+    if (refusalShown) return;
+    refusalShown = true;
+    window.alert(message);
+  }
+
   var external = {
     userBeans: function (page, bean, method, param) {
       var answer;
@@ -127,6 +135,7 @@
         return false;
       }
       applyWrites(answer.writes || []);
+      if (typeof answer.refused === 'string') tellRefused(answer.refused);
       return answer.result === true;
     },
     closeWindow: function () { post('closeWindow', '{}'); },
@@ -144,6 +153,12 @@
     // An engine that keeps its own object: give that object the three methods.
     for (var m in external) window.external[m] = external[m];
   }
+
+  // The host's own pieces, for the long-work script (~host/long_work.js) beside this one.
+  Object.defineProperty(window, 'qzHost', {
+    value: { base: base, post: post, buildView: buildView, applyWrites: applyWrites },
+    configurable: true
+  });
 
   function beforePost() {
     try { post('beforePost', JSON.stringify({ view: buildView() })); } catch (e) { }

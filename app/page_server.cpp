@@ -147,6 +147,7 @@ PageServer::PageServer(SQLTools& session, std::string programFolder, std::functi
       onClose_(std::move(onClose)),
       token_(newToken()),
       dispatcher_(session_, programFolder_),
+      longWork_(session_, dispatcher_, mutex_, programFolder_),
       uploads_(UploadStore::defaultTempRoot()) {}
 
 PageServer::~PageServer() {
@@ -230,6 +231,7 @@ void PageServer::install() {
             refuse(res, bodyTooLarge(name, bodyLimit(req.method, name)));
             return;
         }
+        if (answeredWhileWorking(name, received, res)) return;
         if (name == "~host/userBeans") {
             json body = json::parse(received, nullptr, false);
             if (!body.is_object()) {
@@ -269,8 +271,9 @@ void PageServer::install() {
         } else if (name.rfind("~host/", 0) == 0) {
             res.status = 404;
         } else {
-            // A form posted to a page: capture the posting page's fields, then serve the page.
-            {
+            // A form posted to a page: capture the posting page's fields, then serve the
+            // page (only the page while a restore replaces the database).
+            if (longWork_.refusal("", "").empty()) {
                 std::lock_guard<std::mutex> guard(mutex_);
                 ViewDocument document(postedView_.is_object() ? postedView_ : json::object());
                 postedView_ = json();
@@ -279,6 +282,41 @@ void PageServer::install() {
             serve(name, res);
         }
     });
+}
+
+// The long-work endpoints, and the calls refused while long work runs that must not run
+// beside it (a restore: every bean call; nothing is kept for a form post). True when
+// the request is answered here.
+bool PageServer::answeredWhileWorking(const std::string& name, const std::string& body,
+                                      httplib::Response& res) {
+    const bool start = name == "~host/startWork";
+    if (start || name == "~host/workStatus") {
+        json call = json::parse(body, nullptr, false);
+        if (!call.is_object())
+            res.status = 400;
+        else
+            sendJson(res, start ? longWork_.start(call) : longWork_.status(call));
+        return true;
+    }
+    if (!longWork_.running()) return false;
+    if (name == "~host/userBeans") {
+        json call = json::parse(body, nullptr, false);
+        auto text = [&](const char* key) {
+            auto it = call.is_object() ? call.find(key) : call.end();
+            return it != call.end() && it->is_string() ? utf8ToGbk(it->get<std::string>())
+                                                       : std::string();
+        };
+        const std::string refusal = longWork_.refusal(text("bean"), text("method"));
+        if (refusal.empty()) return false;
+        sendJson(res, {{"result", false}, {"writes", json::array()}, {"refused", refusal}});
+        return true;
+    }
+    if (longWork_.refusal("", "").empty()) return false;
+    if (name == "~host/beforePost") {
+        sendJson(res, json::object());  // nothing to capture while the database is replaced
+        return true;
+    }
+    return false;
 }
 
 void PageServer::receiveUpload(const httplib::Request& req, const httplib::ContentReader& reader,

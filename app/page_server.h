@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/long_work_bridge.h"
 #include "app/upload_store.h"
 #include "beans/dispatcher.h"
 
@@ -51,6 +52,8 @@ class PageServer {
     // Streams an upload's body into a new file of the upload folder; answers its path.
     void receiveUpload(const httplib::Request& req, const httplib::ContentReader& reader,
                        httplib::Response& res);
+    bool answeredWhileWorking(const std::string& name, const std::string& body,
+                              httplib::Response& res);
 
     SQLTools& session_;
     std::string programFolder_;
@@ -62,6 +65,7 @@ class PageServer {
 
     std::mutex mutex_;  // one bean call at a time: dispatcher, maps and the session
     BeanDispatcher dispatcher_;
+    LongWorkBridge longWork_;    // long work beside the pages, and what it refuses
     nlohmann::json postedView_;  // the View sent by beforePost, for the next form post
     UploadStore uploads_;
 };

@@ -12,7 +12,8 @@ std::string megabytes(std::size_t bytes) {
 std::size_t bodyLimit(const std::string& method, const std::string& rest) {
     if (method != "POST") return kOtherBodyLimit;
     if (rest == "~host/upload") return kUploadBodyLimit;
-    if (rest == "~host/userBeans" || rest == "~host/beforePost") return kBridgeBodyLimit;
+    if (rest == "~host/userBeans" || rest == "~host/beforePost" || rest == "~host/startWork")
+        return kBridgeBodyLimit;  // a call with the page's view
     if (rest.rfind("~host/", 0) == 0) return kOtherBodyLimit;
     return kFormBodyLimit;
 }

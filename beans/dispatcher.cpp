@@ -51,6 +51,12 @@ void reportOpened(PageDocument& document, const std::string& page, const std::st
 BeanDispatcher::BeanDispatcher(SQLTools& session, std::string programFolder)
     : session_(session), programFolder_(std::move(programFolder)) {}
 
+void BeanDispatcher::adoptState(State state) {
+    fieldMap_ = std::move(state.fieldMap);
+    sessionMap_ = std::move(state.sessionMap);
+    builtStatements_ = std::move(state.builtStatements);
+}
+
 void BeanDispatcher::capturePostedForm(PageDocument& document, const std::string& postedBody) {
     std::size_t at = postedBody.find("title=");
     if (at == std::string::npos) return;

@@ -20,6 +20,15 @@ class BeanDispatcher {
     FieldMap& fieldMap() { return fieldMap_; }
     FieldMap& sessionMap() { return sessionMap_; }
 
+    // The field maps and the statements built so far: a dispatcher on another session (long
+    // work beside the pages) starts from them.
+    struct State {
+        FieldMap fieldMap, sessionMap;
+        std::set<std::string> builtStatements;
+    };
+    State state() const { return {fieldMap_, sessionMap_, builtStatements_}; }
+    void adoptState(State state);
+
   private:
     // ReportQZ routes of the report pages (every method but rpA).
     bool reportPages(PageDocument& document, const std::string& page, const std::string& method);
