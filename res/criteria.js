@@ -1,6 +1,6 @@
 // Criteria pages: the query and summary pages (qz_select.htm, qz_sum.htm), their result
 // pages (qz_select2.htm, qz_sum2.htm) and the period pages (qz_lock.htm, qz_rp.htm).
-// Needs select.js (auto_year, showOpenMsg).
+// Needs select.js (auto_year, showOpenMsg); the export also progress.js.
 
 // Query and summary pages: every list of the criteria, then the year and month defaults.
 function queryListsInit() {
@@ -115,6 +115,7 @@ function exportExcel() {
     sAlert("err", "<br>没有可以导出的查询结果。<br><br><br><br>");
     return;
   }
-  external.userBeans("", "SQLTools", "openExcel", sql);
-  if (!showOpenMsg()) showDoneMsg();
+  runWithProgress("", "SQLTools", "openExcel", sql, function () {
+    if (!showOpenMsg()) showDoneMsg();
+  });
 }

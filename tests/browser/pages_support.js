@@ -46,6 +46,12 @@ async function clickAndLoad(page, selector) {
   return frame(page, 'mid');
 }
 
+// Long work started from the page (progress.js): waits until its progress box is gone.
+async function workDone(f) {
+  await f.waitForSelector('#progressBox', { state: 'detached', timeout: 120000 });
+  return f;
+}
+
 // The message box: its kind ("msg" or "err") and its text; closes it.
 async function takeAlert(f) {
   const box = await f.$('#sAlertBox');
@@ -56,4 +62,6 @@ async function takeAlert(f) {
   return { kind, text };
 }
 
-module.exports = { startProgram, startBrowser, openSession, frame, openMenu, openPage, clickAndLoad, takeAlert };
+module.exports = {
+  startProgram, startBrowser, openSession, frame, openMenu, openPage, clickAndLoad, workDone, takeAlert,
+};

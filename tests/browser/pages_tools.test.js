@@ -73,6 +73,7 @@ test('a year is carried forward and its opening lines are found by the query', a
   assert.deepEqual(await s.takeAlert(mid), { kind: 'err', text: '年份有空值，请重新选择...' });
   await mid.selectOption('select[name=LB5]', '2027');
   await mid.click('input[name=btnKn]');
+  await s.workDone(mid);
   assert.deepEqual(await s.takeAlert(mid), { kind: 'msg', text: '跨年数据转入成功，请查询“00”月份数据。' });
 
   mid = await s.openMenu(page, '付款收款查询');
@@ -106,6 +107,7 @@ test('the query and summary grids show the lines of the year; rows are marked on
     ['rgb(255, 247, 148)', 'rgb(245, 245, 245)']);
   // Exporting hands the statement over and says what it produced and where.
   await mid.click('input[name=btnExport]');
+  await s.workDone(mid);
   assert.deepEqual(await s.takeAlert(mid),
     { kind: 'msg', text: `导出文件已生成并在表格程序中打开：${program.folder}/1.htm` });
 
@@ -134,13 +136,13 @@ test('the import pages take a workbook; the payee import adds the names', async 
   await mid.click('input[name=btnImport]');
   assert.deepEqual(await s.takeAlert(mid), { kind: 'err', text: '没有选择导入文件，请重新选择...' });
   await mid.setInputFiles('input[name=EFile_Path]', path.join(fixtures, 'ledger_bad.xls'));
-  mid = await s.clickAndLoad(page, 'input[name=btnImport]');
+  mid = await s.workDone(await s.clickAndLoad(page, 'input[name=btnImport]'));
   assert.equal(await mid.title(), 'qz_import2.htm');
   assert.notEqual((await mid.innerHTML('#main')).trim(), '');
   // The delivered template holds captions only: the page says why nothing was imported.
   mid = await s.openMenu(page, '付款收款导入');
   await mid.setInputFiles('input[name=EFile_Path]', path.join(program.folder, '付(收)明细_导入格式.xls'));
-  mid = await s.clickAndLoad(page, 'input[name=btnImport]');
+  mid = await s.workDone(await s.clickAndLoad(page, 'input[name=btnImport]'));
   assert.equal((await mid.textContent('#main')).trim(),
     '导入文件中没有数据行（空文件或只有标题行的导入格式文件），没有导入任何数据。');
 
@@ -180,6 +182,7 @@ test('the backup page lists ten slots, backs up into the chosen one and restores
 
   await mid.selectOption('#bfList', 'qz_bak2.fdb');
   await mid.click('input[name=btnBackup]');
+  await s.workDone(mid);
   assert.deepEqual(page.dialogs, [], 'an unused slot is written without asking');
   assert.deepEqual(await s.takeAlert(mid), { kind: 'msg', text: '备份成功...' });
   assert.match((await slots('bfList'))[1][1], /^备份二 \(备份时间：\d{4}年\d{2}月\d{2}日  \d{2}:\d{2}:\d{2}\)$/);
@@ -197,6 +200,7 @@ test('the backup page lists ten slots, backs up into the chosen one and restores
   page.dialogs.length = 0;
   await mid.selectOption('#reList', 'qz_bak2.fdb');
   await mid.click('input[name=btnRestore]');
+  await s.workDone(mid);
   assert.equal(page.dialogs.length, 1);
   assert.deepEqual(await s.takeAlert(mid), { kind: 'msg', text: '恢复成功...' });
   assert.match((await slots('reList'))[1][1], /^备份二 \(备份时间：/);
@@ -229,6 +233,7 @@ test('the statement page needs the whole period; a file nobody could open is rep
   await mid.selectOption('select[name=LB7]', book);
   await mid.selectOption('select[name=KM1]', '应付');
   await mid.click('input[name=btnRp]');
+  await s.workDone(mid);
   assert.deepEqual(await s.takeAlert(mid),
     { kind: 'msg', text: `报表已生成并在表格程序中打开：${program.folder}/1.htm` });
 
