@@ -1,5 +1,6 @@
 // Measures the program's own routes on a large ledger beside the engine's time for the
-// same work. Usage: qz-bench [--lines N] [--runs N] [--folder DIR] [--qz PATH] [--only NAME]
+// same work. Usage: qz-bench [--lines N] [--counterparties N] [--projects N] [--runs N]
+// [--folder DIR] [--qz PATH] [--only NAME] [--generate-only] [--carry-check YEAR]
 // A folder that already holds qz.fdb is measured as it is (made earlier with the same shape).
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,15 +30,27 @@ struct Options {
     int runs = 5;
     std::string folder;
     std::string qz;
-    std::string only;  // one measurement by its method name, for profiling
+    std::string only;           // one measurement by its method name, for profiling
+    bool generateOnly = false;  // make the ledger and stop (browser tests, page timings)
+    std::string carryCheck;     // a year: print its carried opening lines beside the engine's
 };
 
 Options parseOptions(int argc, char** argv) {
     Options o;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        std::string name = argv[i], value = argv[i + 1];
+    for (int i = 1; i < argc; ++i) {
+        std::string name = argv[i];
+        if (name == "--generate-only") {
+            o.generateOnly = true;
+            continue;
+        }
+        if (i + 1 >= argc) break;
+        std::string value = argv[++i];
         if (name == "--lines")
             o.shape.lines = std::atol(value.c_str());
+        else if (name == "--counterparties")
+            o.shape.counterparties = std::atoi(value.c_str());
+        else if (name == "--projects")
+            o.shape.projects = std::atoi(value.c_str());
         else if (name == "--runs")
             o.runs = std::atoi(value.c_str());
         else if (name == "--folder")
@@ -46,6 +59,8 @@ Options parseOptions(int argc, char** argv) {
             o.qz = value;
         else if (name == "--only")
             o.only = value;
+        else if (name == "--carry-check")
+            o.carryCheck = value;
     }
     if (o.folder.empty()) {
         char pattern[] = "/tmp/qz-bench-XXXXXX";
@@ -58,12 +73,6 @@ void printRow(const std::string& work, double program, double engine) {
     std::printf("| %-44s | %10.1f ms | %10.1f ms | %6.2f |\n", work.c_str(), program * 1000,
                 engine * 1000, engine > 0 ? program / engine : 0.0);
     std::fflush(stdout);
-}
-
-// The period and counterparty conditions the running sums use.
-std::string periodCondition(const FieldMap& f, const std::string& months) {
-    return " where LB5=" + sqlQuote(f.at("LB5")) + months + " and LB7=" + sqlQuote(f.at("LB7")) +
-           " and KM1=" + sqlQuote(f.at("KM1")) + " and LB9=" + sqlQuote(f.at("LB9"));
 }
 
 class Bench {
@@ -98,25 +107,25 @@ class Bench {
     void runningSums() {
         FieldMap f = entryFields("06");
         double program = medianSeconds(o_.runs, [&] { call("QzFk", "getSum", f); });
+        // The engine's best: one prepared query of conditional sums, read-only.
+        EngineClock::PreparedQuery sums(
+            engine_,
+            "select sum(case when LB6='00' then snye end),"
+            "sum(case when LB6>'00' then xzyfk end),sum(case when LB6>'00' then xzfk end),"
+            "sum(qmye) from B_CYFKB where LB5=? and LB7=? and KM1=? and LB9=? and LB6<=?");
         double engine = medianSeconds(o_.runs, [&] {
-            engine_.runQueries(
-                {"select sum(snye) from B_CYFKB" + periodCondition(f, " and LB6='00'"),
-                 "select sum(xzyfk) from B_CYFKB" +
-                     periodCondition(f, " and LB6>'00' and LB6<='06'"),
-                 "select sum(xzfk) from B_CYFKB" +
-                     periodCondition(f, " and LB6>'00' and LB6<='06'"),
-                 "select sum(qmye) from B_CYFKB" + periodCondition(f, " and LB6<='06'")});
+            sums.run({f["LB5"], f["LB7"], f["KM1"], f["LB9"], "06"});
         });
         printRow("getSum (one counterparty, month 06)", program, engine);
 
         f["LB6"] = "06";
         program = medianSeconds(o_.runs, [&] { call("QzFk", "getList", f); });
+        EngineClock::PreparedQuery list(
+            engine_,
+            "select dm,lb5,lb6,lb7,km2,lb9,lb8,dw2,lb1,lb2,lb3,lb4,htje,jsje,snye,xzyfk,xzfk "
+            "from B_CYFKB where LB5=? and LB6=? and LB7=? and KM1=? and LB9=? order by lb6,lb9");
         engine = medianSeconds(o_.runs, [&] {
-            engine_.runQueries(
-                {"select dm,lb5,lb6,lb7,km2,lb9,lb8,dw2,lb1,lb2,lb3,lb4,htje,jsje,"
-                 "snye,xzyfk,xzfk from B_CYFKB where LB5=" +
-                 sqlQuote(f["LB5"]) + " and LB6='06' and LB7=" + sqlQuote(f["LB7"]) +
-                 " and KM1='应付' and LB9=" + sqlQuote(f["LB9"]) + " order by lb6,lb9"});
+            list.run({f["LB5"], "06", f["LB7"], f["KM1"], f["LB9"]});
         });
         printRow("getList (one counterparty and month)", program, engine);
     }
@@ -159,12 +168,10 @@ class Bench {
 
         FieldMap s{{"LIST", key}};
         program = medianSeconds(o_.runs, [&] { call("QzFk", "search", s); });
-        engine = medianSeconds(o_.runs, [&] {
-            engine_.runQueries(
-                {"select lb5,lb6,lb7,km2,lb9,lb8,dw2,lb1,lb2,lb3,lb4,HTJE,JSJE,"
-                 "XZYFK,XZFK,FKRQ,FKZL,BZ,DM from B_CYFKB where dm=" +
-                 sqlQuote(key)});
-        });
+        EngineClock::PreparedQuery byKey(engine_,
+                                         "select lb5,lb6,lb7,km2,lb9,lb8,dw2,lb1,lb2,lb3,lb4,HTJE,"
+                                         "JSJE,XZYFK,XZFK,FKRQ,FKZL,BZ,DM from B_CYFKB where dm=?");
+        engine = medianSeconds(o_.runs, [&] { byKey.run({key}); });
         printRow("search (one line by key)", program, engine);
     }
 
@@ -207,31 +214,24 @@ class Bench {
         FieldMap f{{"LB5", g_.years.back()}};
         double program = medianSeconds(1, [&] { call("QzFk", "kn", f); });
         std::string p = g_.years[g_.years.size() - 2];
-        std::string g = "LB5,LB7,KM1,KM2,DW1,DW2,LB8,LB9,LB1,LB2,LB3,LB4";
-        ResultTable rows = session_.queryTable(
-            "select " + g + ",sum(htje),sum(jsje),sum(qmye) from b_cyfkb where LB5=" + sqlQuote(p) +
-                " group by " + g,
-            "");
+        std::string g = "LB7,KM1,KM2,DW1,DW2,LB8,LB9,LB1,LB2,LB3,LB4";
+        std::string groups = session_.queryValue(
+            "select count(*) from (select 1 g from B_CYFKB where LB5=" + sqlQuote(p) +
+            " group by " + g + " having sum(qmye)<>0)");
+        // The engine's best: one grouped insert, keys from a sequence.
+        session_.executeSql("create sequence BENCH_KEYS");
         double engine = medianSeconds(1, [&] {
-            engine_.runQueries({"select " + g + ",sum(htje),sum(jsje),sum(qmye) from b_cyfkb " +
-                                "where LB5=" + sqlQuote(p) + " group by " + g});
-            ResultTable values;
-            for (size_t r = 1; r < rows.size(); ++r) {
-                TextList v = rows[r];
-                v.insert(v.begin(), "DM-k" + std::to_string(r));
-                v[1] = "9999";
-                values.push_back(v);
-            }
-            engine_.insertRows(
-                "insert into B_CYFKB (DM,LB5,LB7,KM1,KM2,DW1,DW2,LB8,LB9,LB1,"
-                "LB2,LB3,LB4,HTJE,JSJE,QMYE) values "
-                "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-                values);
+            engine_.execute(
+                "insert into B_CYFKB (DM,LB5,LB6," + g +
+                ",HTJE,JSJE,QMYE,XZYFK) select 'K-'||next value for BENCH_KEYS,"
+                "'9999','00',t.* from (select " +
+                g + ",sum(htje) h,sum(jsje) j,sum(qmye) q,sum(qmye) x from B_CYFKB where LB5=" +
+                sqlQuote(p) + " group by " + g + " having sum(qmye)<>0) t");
         });
         session_.executeSql("delete from B_CYFKB where lb5='9999'");
-        printRow("kn (carry " + p + " into " + f["LB5"] + ", " + std::to_string(rows.size() - 1) +
-                     " groups)",
-                 program, engine);
+        session_.executeSql("drop sequence BENCH_KEYS");
+        printRow("kn (carry " + p + " into " + f["LB5"] + ", " + groups + " groups)", program,
+                 engine);
     }
 
     void import() {
@@ -319,13 +319,40 @@ class Bench {
 
 }  // namespace
 
+// The opening lines carried into `year` beside the engine's own grouping of the year
+// before, as one line of JSON: groups with a balance and opening lines, their totals, and
+// the counterparties whose closing and opening balances differ.
+int printCarryCheck(const std::string& folder, const std::string& year) {
+    SQLTools session(folder);
+    const std::string previous = sqlQuote(std::to_string(std::atoi(year.c_str()) - 1));
+    const std::string grouping = "LB5,LB7,KM1,KM2,DW1,DW2,LB8,LB9,LB1,LB2,LB3,LB4";
+    const std::string groups = "select sum(qmye) q from B_CYFKB where LB5=" + previous +
+                               " group by " + grouping + " having sum(qmye)<>0";
+    const std::string opening = " from B_CYFKB where LB5=" + sqlQuote(year) + " and LB6='00'";
+    const std::string perCounterparty =
+        "select count(*) from (select LB9,sum(qmye) s from B_CYFKB where LB5=" + previous +
+        " group by LB9) p full join (select LB9,sum(qmye) s" + opening +
+        " group by LB9) n on p.LB9=n.LB9 where coalesce(p.s,0)<>coalesce(n.s,0)";
+    std::printf(
+        "{\"groups\": %s, \"groupTotal\": \"%s\", \"opening\": %s, \"openingTotal\": \"%s\", "
+        "\"differingCounterparties\": %s}\n",
+        session.queryValue("select count(*) from (" + groups + ")").c_str(),
+        session.queryValue("select coalesce(sum(q),0) from (" + groups + ")").c_str(),
+        session.queryValue("select count(*)" + opening).c_str(),
+        session.queryValue("select coalesce(sum(qmye),0)" + opening).c_str(),
+        session.queryValue(perCounterparty).c_str());
+    return 0;
+}
+
 int main(int argc, char** argv) {
     Options o = parseOptions(argc, argv);
+    if (!o.carryCheck.empty()) return printCarryCheck(o.folder, o.carryCheck);
     std::fprintf(stderr, "Generating %ld lines in %s ...\n", o.shape.lines, o.folder.c_str());
     double generated = 0;
     GeneratedLedger g;
     generated = secondsOf([&] { g = generateLedger(o.folder, o.shape); });
     std::fprintf(stderr, "Generated in %.0f s\n", generated);
+    if (o.generateOnly) return 0;
     fs::create_directories(o.folder + "/db");
     std::printf("| %-44s | %13s | %13s | %6s |\n", "work", "program", "engine", "ratio");
     std::printf("|%s|%s|%s|%s|\n", std::string(46, '-').c_str(), std::string(15, '-').c_str(),

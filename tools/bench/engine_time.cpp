@@ -11,21 +11,58 @@ EngineClock::~EngineClock() {
     db_->Disconnect();
 }
 
+namespace {
+
+// Every value of every row is taken out, as any user of the result must.
+void readAll(FBAL::IStatement& st) {
+    const int columns = st.Columns();
+    std::string value;
+    if (columns > 0)
+        while (st.Fetch())
+            for (int c = 1; c <= columns; ++c) st.Get(c, value);
+    st.Close();
+}
+
+FBAL::Transaction readOnly(const FBAL::Database& db) {
+    return FBAL::TransactionFactory(db, FBAL::amRead, FBAL::ilReadDirty);
+}
+
+}  // namespace
+
 void EngineClock::runQueries(const TextList& queries) {
-    auto tr = FBAL::TransactionFactory(db_);
+    auto tr = readOnly(db_);
     tr->Start();
     for (const auto& sql : queries) {
         auto st = FBAL::StatementFactory(db_, tr);
         st->Execute(sql);
-        // Every value of every row is taken out, as any user of the result must.
-        const int columns = st->Columns();
-        std::string value;
-        if (columns > 0)
-            while (st->Fetch())
-                for (int c = 1; c <= columns; ++c) st->Get(c, value);
-        st->Close();
+        readAll(*st);
     }
     tr->Commit();
+}
+
+void EngineClock::execute(const std::string& sql) {
+    auto tr = FBAL::TransactionFactory(db_);
+    tr->Start();
+    auto st = FBAL::StatementFactory(db_, tr);
+    st->Execute(sql);
+    st->Close();
+    tr->Commit();
+}
+
+EngineClock::PreparedQuery::PreparedQuery(EngineClock& clock, const std::string& sql)
+    : tr_(readOnly(clock.db_)) {
+    tr_->Start();
+    st_ = FBAL::StatementFactory(clock.db_, tr_);
+    st_->Prepare(sql);
+    tr_->Commit();
+}
+
+void EngineClock::PreparedQuery::run(const TextList& parameters) {
+    tr_->Start();
+    for (std::size_t i = 0; i < parameters.size(); ++i) st_->Set(int(i) + 1, parameters[i]);
+    st_->Execute();
+    readAll(*st_);
+    tr_->Commit();
 }
 
 void EngineClock::insertRows(const std::string& insertWithParameters, const ResultTable& rows) {

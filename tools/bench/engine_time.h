@@ -9,10 +9,25 @@ class EngineClock {
   public:
     explicit EngineClock(const std::string& databaseFile);
     ~EngineClock();
-    // Prepare, execute, fetch every row and read every value of each query, one transaction.
+    // Prepare, execute, fetch every row and read every value of each query, in one
+    // read-only transaction.
     void runQueries(const TextList& queries);
+    // One statement that writes (a grouped insert, a delete), in a transaction of its own.
+    void execute(const std::string& sql);
     // One prepared INSERT with parameters, every row, one transaction.
     void insertRows(const std::string& insertWithParameters, const ResultTable& rows);
+
+    // A query prepared once; each run executes it with its parameters in a read-only
+    // transaction and reads every value of every row.
+    class PreparedQuery {
+      public:
+        PreparedQuery(EngineClock& clock, const std::string& sql);
+        void run(const TextList& parameters);
+
+      private:
+        FBAL::Transaction tr_;
+        FBAL::Statement st_;
+    };
 
   private:
     FBAL::Database db_;

@@ -13,30 +13,9 @@
 #include "db/md5.h"
 #include "db/sql_quote.h"
 #include "db/sql_tools.h"
+#include "tools/bench/company_names.h"
 
 namespace {
-
-// Common characters for company names; a name is 2 to 12 of them, some with a branch in brackets.
-const char* kNameCharacters =
-    "华信达通恒泰丰盛宏远鑫源永安建设工程科技实业贸易发展机械电气材料装饰园林交通物流"
-    "能源环保化工纺织食品医药电子通讯软件网络设计咨询服务劳务安装钢结构混凝土水泥石材";
-
-TextList gbkCharacters(const char* text) {
-    std::string all = text;
-    TextList out;
-    for (size_t i = 0; i + 1 < all.size(); i += 2) out.push_back(all.substr(i, 2));
-    return out;
-}
-
-std::string makeName(std::mt19937& random, const TextList& characters, int index) {
-    std::uniform_int_distribution<int> length(2, 12);
-    std::uniform_int_distribution<size_t> pick(0, characters.size() - 1);
-    std::string name;
-    int n = length(random);
-    for (int i = 0; i < n; ++i) name += characters[pick(random)];
-    if (index % 7 == 0) name += "(" + characters[pick(random)] + characters[pick(random)] + ")";
-    return name + std::to_string(index);  // names must be unique in their list
-}
 
 std::string amountText(std::mt19937& random, double low, double high) {
     std::uniform_real_distribution<double> value(low, high);
@@ -105,15 +84,12 @@ struct LineWriter {
 GeneratedLedger generateLedger(const std::string& folder, const LedgerShape& shape) {
     std::mt19937 random(20141231);
     GeneratedLedger g;
-    TextList characters = gbkCharacters(utf8ToGbk(kNameCharacters).c_str());
 
     for (int y = 0; y < shape.years + 1; ++y)
         g.years.push_back(std::to_string(shape.firstYear + y));
     for (int b = 1; b <= shape.books; ++b) g.books.push_back("账套" + std::to_string(b));
-    for (int c = 0; c < shape.counterparties; ++c)
-        g.counterparties.push_back(makeName(random, characters, c));
-    for (int p = 0; p < shape.projects; ++p)
-        g.projects.push_back("项目" + makeName(random, characters, p));
+    g.counterparties = companyNames(random, shape.counterparties);
+    g.projects = projectNames(random, shape.projects);
     g.payableAccounts = {"工程款", "材料款", "设备款", "劳务款", "租赁款"};
     g.receivableAccounts = {"销售款", "服务款", "租金收入"};
     g.units = {"一分公司", "二分公司", "三分公司", "机关"};
