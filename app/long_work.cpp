@@ -76,7 +76,8 @@ std::string LongWorks::refusalLocked(const LongWorkKind* kind) const {
         if (job.kind->exclusive)
             return std::string(job.kind->title) + "正在进行，其间不能做其他操作，请稍候再试。";
         if (kind != nullptr && kind->exclusive)
-            return std::string(job.kind->title) + "正在进行，请等它完成后再" + kind->title + "。";
+            return std::string(job.kind->title) + "正在进行，" + kind->title +
+                   "要等它完成后才能进行。";
     }
     return std::string();
 }

@@ -92,7 +92,7 @@ TEST_F(LongWorkTest, TheSameWorkIsRefusedWhileItRunsOtherWorkRunsBeside) {
     EXPECT_NE(startHeld("SQLTools", "backup", refusal), 0);
     // A restore waits for every other work.
     EXPECT_EQ(startHeld("SQLTools", "Restore", refusal), 0);
-    EXPECT_EQ(refusal, "跨年余额转入正在进行，请等它完成后再数据恢复。");
+    EXPECT_EQ(refusal, "跨年余额转入正在进行，数据恢复要等它完成后才能进行。");
 }
 
 TEST_F(LongWorkTest, ARestoreRunsAloneAndRefusesEveryCall) {

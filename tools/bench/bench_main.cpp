@@ -125,7 +125,8 @@ class Bench {
             "select dm,lb5,lb6,lb7,km2,lb9,lb8,dw2,lb1,lb2,lb3,lb4,htje,jsje,snye,xzyfk,xzfk "
             "from B_CYFKB where LB5=? and LB6=? and LB7=? and KM1=? and LB9=? order by lb6,lb9");
         engine = medianSeconds(o_.runs, [&] {
-            list.run({f["LB5"], "06", f["LB7"], f["KM1"], f["LB9"]});
+            if (list.run({f["LB5"], "06", f["LB7"], f["KM1"], f["LB9"]}) == 0)
+                std::fprintf(stderr, "  getList: the engine found no lines\n");
         });
         printRow("getList (one counterparty and month)", program, engine);
     }

@@ -14,13 +14,14 @@ EngineClock::~EngineClock() {
 namespace {
 
 // Every value of every row is taken out, as any user of the result must.
-void readAll(FBAL::IStatement& st) {
+long readAll(FBAL::IStatement& st) {
     const int columns = st.Columns();
     std::string value;
+    long rows = 0;
     if (columns > 0)
-        while (st.Fetch())
+        for (; st.Fetch(); ++rows)
             for (int c = 1; c <= columns; ++c) st.Get(c, value);
-    st.Close();
+    return rows;
 }
 
 FBAL::Transaction readOnly(const FBAL::Database& db) {
@@ -36,6 +37,7 @@ void EngineClock::runQueries(const TextList& queries) {
         auto st = FBAL::StatementFactory(db_, tr);
         st->Execute(sql);
         readAll(*st);
+        st->Close();
     }
     tr->Commit();
 }
@@ -54,15 +56,19 @@ EngineClock::PreparedQuery::PreparedQuery(EngineClock& clock, const std::string&
     tr_->Start();
     st_ = FBAL::StatementFactory(clock.db_, tr_);
     st_->Prepare(sql);
+}
+
+EngineClock::PreparedQuery::~PreparedQuery() {
+    st_.clear();
     tr_->Commit();
 }
 
-void EngineClock::PreparedQuery::run(const TextList& parameters) {
-    tr_->Start();
+long EngineClock::PreparedQuery::run(const TextList& parameters) {
     for (std::size_t i = 0; i < parameters.size(); ++i) st_->Set(int(i) + 1, parameters[i]);
     st_->Execute();
-    readAll(*st_);
-    tr_->Commit();
+    const long rows = readAll(*st_);
+    tr_->CommitRetain();  // ends the work; the prepared statement stays
+    return rows;
 }
 
 void EngineClock::insertRows(const std::string& insertWithParameters, const ResultTable& rows) {

@@ -17,12 +17,14 @@ class EngineClock {
     // One prepared INSERT with parameters, every row, one transaction.
     void insertRows(const std::string& insertWithParameters, const ResultTable& rows);
 
-    // A query prepared once; each run executes it with its parameters in a read-only
-    // transaction and reads every value of every row.
+    // A query prepared once in a read-only transaction; each run executes it with its
+    // parameters, reads every value of every row and commits (retaining the context).
     class PreparedQuery {
       public:
         PreparedQuery(EngineClock& clock, const std::string& sql);
-        void run(const TextList& parameters);
+        ~PreparedQuery();
+        // The number of rows read.
+        long run(const TextList& parameters);
 
       private:
         FBAL::Transaction tr_;
