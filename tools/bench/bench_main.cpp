@@ -13,6 +13,7 @@
 #include "beans/dispatcher.h"
 #include "db/amount.h"
 #include "db/credentials.h"
+#include "db/line_key.h"
 #include "db/sql_quote.h"
 #include "db/sql_tools.h"
 #include "tools/bench/bridge_round_trip.h"
@@ -219,18 +220,15 @@ class Bench {
         std::string groups = session_.queryValue(
             "select count(*) from (select 1 g from B_CYFKB where LB5=" + sqlQuote(p) +
             " group by " + g + " having sum(qmye)<>0)");
-        // The engine's best: one grouped insert, keys from a sequence.
-        session_.executeSql("create sequence BENCH_KEYS");
+        // The engine's best: one grouped insert, keys from the program's sequence.
         double engine = medianSeconds(1, [&] {
             engine_.execute(
-                "insert into B_CYFKB (DM,LB5,LB6," + g +
-                ",HTJE,JSJE,QMYE,XZYFK) select 'K-'||next value for BENCH_KEYS,"
-                "'9999','00',t.* from (select " +
-                g + ",sum(htje) h,sum(jsje) j,sum(qmye) q,sum(qmye) x from B_CYFKB where LB5=" +
+                "insert into B_CYFKB (DM,LB5,LB6," + g + ",HTJE,JSJE,QMYE,XZYFK) select " +
+                nextLineKeySql() + ",'9999','00',t.* from (select " + g +
+                ",sum(htje) h,sum(jsje) j,sum(qmye) q,sum(qmye) x from B_CYFKB where LB5=" +
                 sqlQuote(p) + " group by " + g + " having sum(qmye)<>0) t");
         });
         session_.executeSql("delete from B_CYFKB where lb5='9999'");
-        session_.executeSql("drop sequence BENCH_KEYS");
         printRow("kn (carry " + p + " into " + f["LB5"] + ", " + groups + " groups)", program,
                  engine);
     }
