@@ -40,12 +40,9 @@ LongWorks::Outcome callBean(BeanDispatcher& dispatcher, const json& body) {
 
 }  // namespace
 
-LongWorkBridge::LongWorkBridge(SQLTools& session, BeanDispatcher& dispatcher, std::mutex& lock,
+LongWorkBridge::LongWorkBridge(BeanDispatcher& dispatcher, std::mutex& lock,
                                std::string programFolder)
-    : session_(session),
-      dispatcher_(dispatcher),
-      lock_(lock),
-      programFolder_(std::move(programFolder)) {}
+    : dispatcher_(dispatcher), lock_(lock), programFolder_(std::move(programFolder)) {}
 
 // Work beside the pages: a session of its own and a dispatcher that starts from the pages'
 // field maps, so the pages keep drawing themselves while it runs.

@@ -8,13 +8,12 @@
 #include "app/long_work.h"
 
 class BeanDispatcher;
-class SQLTools;
 
 class LongWorkBridge {
   public:
-    // `dispatcher` and `session` are the pages' own, used only while holding `lock`.
-    LongWorkBridge(SQLTools& session, BeanDispatcher& dispatcher, std::mutex& lock,
-                   std::string programFolder);
+    // `dispatcher` is the pages' own, used only while holding `lock`; long work beside the
+    // pages attaches the database of `programFolder` itself.
+    LongWorkBridge(BeanDispatcher& dispatcher, std::mutex& lock, std::string programFolder);
 
     // Body as for userBeans. Answers {"job": n}, or {"refused": text} when the call is no
     // long work or cannot run now.
@@ -30,7 +29,6 @@ class LongWorkBridge {
     LongWorks::Run onOwnSession(const nlohmann::json& body);
     LongWorks::Run onPagesSession(const nlohmann::json& body);
 
-    SQLTools& session_;
     BeanDispatcher& dispatcher_;
     std::mutex& lock_;
     std::string programFolder_;

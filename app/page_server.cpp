@@ -147,7 +147,7 @@ PageServer::PageServer(SQLTools& session, std::string programFolder, std::functi
       onClose_(std::move(onClose)),
       token_(newToken()),
       dispatcher_(session_, programFolder_),
-      longWork_(session_, dispatcher_, mutex_, programFolder_),
+      longWork_(dispatcher_, mutex_, programFolder_),
       uploads_(UploadStore::defaultTempRoot()) {}
 
 PageServer::~PageServer() {
