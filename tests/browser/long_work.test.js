@@ -15,9 +15,10 @@ const bench = path.join(qz.buildDir, 'qz-bench');
 let folder, program, browser, page;
 
 before(async () => {
-  // A ledger of 90,000 lines over 2013-2015 (about 30,000 groups to carry into 2016).
+  // A ledger of 240,000 lines over 2013-2015 (about 80,000 groups to carry into 2016): the
+  // carry-forward lasts long enough to be watched while it runs.
   folder = fs.mkdtempSync(path.join(os.tmpdir(), 'qz-long-work-'));
-  execFileSync(bench, ['--folder', folder, '--lines', '90000', '--counterparties', '400',
+  execFileSync(bench, ['--folder', folder, '--lines', '240000', '--counterparties', '400',
     '--generate-only'], { stdio: 'ignore' });
   for (const name of fs.readdirSync(path.join(qz.repo, 'program'))) {
     const from = path.join(qz.repo, 'program', name);
