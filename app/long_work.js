@@ -32,7 +32,7 @@
   window.external.startWork = function (page, bean, method, param, onStatus, onDone) {
     var answer = host.post('startWork', JSON.stringify({
       page: text(page), bean: text(bean), method: text(method), param: text(param),
-      view: host.buildView()
+      view: host.buildView(true)  // with the forms' fields: the work reads them
     }));
     if (typeof answer.job !== 'number') return text(answer.refused) || '未能开始。';
     poll(answer.job, onStatus, onDone);
