@@ -70,6 +70,7 @@ test('the query export and the statement are written as 1.htm and handed to the 
     await mid.selectOption('select[name=LB6]', '');
     mid = await s.clickAndLoad(page, 'input[name=btnQuery]');
     await mid.click('input[name=btnExport]');
+    await s.workDone(mid);
     await waitFor(() => fs.existsSync(record));
     assert.deepEqual(opened(), [path.join(program.folder, '1.htm')]);
     const exported = copied();
@@ -87,6 +88,7 @@ test('the query export and the statement are written as 1.htm and handed to the 
     await mid.selectOption('select[name=LB7]', book);
     await mid.selectOption('select[name=KM1]', '应付');
     await mid.click('input[name=btnRp]');
+    await s.workDone(mid);
     await waitFor(() => fs.existsSync(record));
     assert.deepEqual(opened(), [path.join(program.folder, '1.htm')]);
     const statement = copied().toString('latin1');
@@ -110,6 +112,7 @@ test('when no opener can be started the page says where the file was saved', asy
     await mid.selectOption('select[name=LB7]', book);
     await mid.selectOption('select[name=KM1]', '应付');
     await mid.click('input[name=btnRp]');
+    await s.workDone(mid);
     const shown = await s.takeAlert(mid);
     assert.equal(shown.kind, 'err');
     assert.equal(shown.text,
