@@ -213,6 +213,7 @@ test('the backup page lists ten slots, backs up into the chosen one and restores
   mid = await s.openMenu(page, '数据备份恢复');
   await mid.selectOption('#reList', 'qz_bak3.fdb');
   await mid.click('input[name=btnRestore]');
+  await s.workDone(mid);
   assert.deepEqual(await s.takeAlert(mid), { kind: 'err', text: '恢复失败...' });
   mid = await s.openMenu(page, '付款收款查询');
   await mid.selectOption('select[name=LB5]', '2026');
