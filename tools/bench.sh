@@ -24,7 +24,8 @@ trap cleanup EXIT
 
 [ -d "$repo/tests/browser/node_modules/playwright-core" ] || (cd "$repo/tests/browser" && npm ci --silent)
 cp -n "$repo"/program/*.htm "$repo"/program/*.xls "$folder"/ 2>/dev/null || true
-"$repo/build/qz" --serve --port 0 --folder "$folder" >"$folder/serve.txt" 2>"$folder/serve-errors.txt" &
+QZ_SPREADSHEET=true "$repo/build/qz" --serve --port 0 --folder "$folder" \
+  >"$folder/serve.txt" 2>"$folder/serve-errors.txt" &  # nothing is opened while timing
 qz_pid=$!
 for _ in $(seq 100); do [ -s "$folder/serve.txt" ] && break; sleep 0.1; done
 echo
