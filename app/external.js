@@ -138,6 +138,16 @@
       if (typeof answer.refused === 'string') tellRefused(answer.refused);
       return answer.result === true;
     },
+    // Rows of a paged result grid, asked without waiting: done(html), or done(null) when
+    // the program no longer keeps that grid.
+    gridRows: function (grid, from, count, done) {
+      var xhr = new XMLHttpRequest();
+      xhr.open('POST', base + 'gridRows', true);
+      xhr.setRequestHeader('Content-Type', 'application/json; charset=utf-8');
+      xhr.onload = function () { done(xhr.status === 200 ? xhr.responseText : null); };
+      xhr.onerror = function () { done(null); };
+      xhr.send(JSON.stringify({ grid: grid, from: from, count: count }));
+    },
     closeWindow: function () { post('closeWindow', '{}'); },
     // True when a help document was opened.
     help: function () { return post('help', '{}').opened === true; }

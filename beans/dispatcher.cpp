@@ -195,8 +195,8 @@ bool BeanDispatcher::userBeans(PageDocument& document, const std::string& page,
             return false;
         }
         if (method == "select" || method == "sum") {
-            std::string html =
-                method == "select" ? ledger.select(fieldMap_) : ledger.sum(fieldMap_);
+            std::string html = method == "select" ? ledger.select(fieldMap_, &grids_)
+                                                  : ledger.sum(fieldMap_, &grids_);
             document.setElementHtml(page, "main", html);
             const std::string& statement = ledger.lastStatement();
             document.setInputValue(page, "SQL", statement);
@@ -251,7 +251,7 @@ bool BeanDispatcher::userBeans(PageDocument& document, const std::string& page,
             fieldMap_["YF"] = fieldOf(fieldMap_, "LB6");
             for (const char* key : {"LB6", "LB1", "LB2", "LB3", "LB4", "DW1", "DW2", "KM2"})
                 fieldMap_[key] = "";
-            document.setElementHtml(page, "main", ledger.select(fieldMap_));
+            document.setElementHtml(page, "main", ledger.select(fieldMap_, &grids_));
             return false;
         }
         if (method == "kn" || method == "sh" || method == "resh") {
@@ -313,4 +313,11 @@ bool BeanDispatcher::userBeans(PageDocument& document, const std::string& page,
     }
 
     return false;
+}
+
+bool BeanDispatcher::gridRows(int grid, size_t from, size_t count, std::string& html) {
+    const PagedGrid* paged = grids_.find(grid);
+    if (paged == nullptr) return false;
+    html = paged->rows(session_, from, count);
+    return true;
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "db/text_types.h"
+#include "report/paged_grids.h"
 
 class PageDocument;
 class SQLTools;
@@ -16,6 +17,10 @@ class BeanDispatcher {
                    const std::string& method, const std::string& param);
     // Form capture of a posted body (raw bytes): on "title=" the field map is re-read.
     void capturePostedForm(PageDocument& document, const std::string& postedBody);
+
+    // Rows `from` .. `from + count - 1` of a paged grid the query pages were given; false
+    // when that grid is no longer kept.
+    bool gridRows(int grid, size_t from, size_t count, std::string& html);
 
     FieldMap& fieldMap() { return fieldMap_; }
     FieldMap& sessionMap() { return sessionMap_; }
@@ -42,4 +47,5 @@ class BeanDispatcher {
     FieldMap sessionMap_;
     std::string loggedInUser_;  // who passed the login check last; decides user management
     std::set<std::string> builtStatements_;  // statements openExcel may run
+    PagedGrids grids_;                       // large results the pages show a block at a time
 };

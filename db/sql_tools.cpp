@@ -300,6 +300,21 @@ ResultTable SQLTools::queryTable(const std::string& sql, const std::string& head
     return table;
 }
 
+bool SQLTools::forEachRow(const std::string& sql, const std::function<void(const TextList&)>& row) {
+    try {
+        runQuery(state_->database, state_->transaction, state_->statement, [&](Call& call) {
+            FBAL::IStatement& statement = call.statement();
+            statement.Execute(sql);
+            const std::vector<ColumnKind> kinds = columnKinds(statement);
+            while (statement.Fetch()) row(renderedRow(statement, kinds));
+            call.commit();
+        });
+        return true;
+    } catch (const FBAL::Exception&) {
+        return false;
+    }
+}
+
 TextList SQLTools::queryDistinct(const std::string& sql) {
     TextList values{std::string()};
     try {

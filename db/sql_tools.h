@@ -40,6 +40,9 @@ class SQLTools {
 
     std::string queryValue(const std::string& sql);
     ResultTable queryTable(const std::string& sql, const std::string& header = "");
+    // Runs `sql` and hands each row, rendered as queryTable renders it, to `row` without
+    // keeping the rows; false when the query failed (the rows handed so far stay handed).
+    bool forEachRow(const std::string& sql, const std::function<void(const TextList&)>& row);
     TextList queryDistinct(const std::string& sql);
     std::string selectList(const std::string& name, const std::string& attributes,
                            const std::string& sql);

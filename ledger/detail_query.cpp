@@ -5,6 +5,7 @@
 #include "db/sql_quote.h"
 #include "db/sql_tools.h"
 #include "ledger/qzfk.h"
+#include "report/paged_grids.h"
 #include "report/result_grid.h"
 
 namespace {
@@ -44,21 +45,45 @@ const char* const kNoCriterion = "没有查询条件，请至少选择一个条�
 const char* const kNoGrouping = "没有汇总条件，请选择汇总条件后再汇总...";
 const char* const kBadGrouping = "汇总条件不正确，请重新选择...";
 
+// Results up to this many rows are laid out whole; larger ones are shown a block at a time.
+constexpr size_t kWholeGridRows = 500;
+
+// The statement kept for the export; the summary's has always had two blanks before "from".
+std::string statementOf(const GridQuery& query) {
+    std::string sql = "select " + query.columns + (query.groupBy.empty() ? " " : "  ") + "from " +
+                      query.table + " where " + query.where;
+    if (!query.groupBy.empty()) sql += " group by " + query.groupBy;
+    return sql + " order by " + query.orderBy;
+}
+
 }  // namespace
 
 std::string QzFk::select(const FieldMap& fields) {
+    return select(fields, nullptr);
+}
+
+std::string QzFk::sum(const FieldMap& fields) {
+    return sum(fields, nullptr);
+}
+
+std::string QzFk::select(const FieldMap& fields, PagedGrids* grids) {
     statement_.clear();
     std::string where = condition(fields);
     // Without any criterion the whole ledger would be listed: ask for one instead.
     if (where.empty()) return message(kNoCriterion);
-    statement_ =
-        "select lb5,lb6,lb7,km1,km2,lb9,lb8,dw1,dw2,lb1,lb2,lb3,lb4,HTJE,JSJE,SNYE,XZYFK,XZFK,"
-        "QMYE,FKRQ,FKZL,SFJE,SH,BZ from B_CYFKB where " +
-        where + " order by lb6,lb9";
-    return buildResultGrid(session_, statement_, captionTable(fields), "");
+    GridQuery query;
+    query.dictionaryTable = captionTable(fields);
+    query.columns =
+        "lb5,lb6,lb7,km1,km2,lb9,lb8,dw1,dw2,lb1,lb2,lb3,lb4,HTJE,JSJE,SNYE,XZYFK,XZFK,"
+        "QMYE,FKRQ,FKZL,SFJE,SH,BZ";
+    query.table = "B_CYFKB";
+    query.where = where;
+    query.orderBy = "lb6,lb9";
+    query.key = "dm";
+    return grid(query, grids);
 }
 
-std::string QzFk::sum(const FieldMap& fields) {
+std::string QzFk::sum(const FieldMap& fields, PagedGrids* grids) {
     statement_.clear();
     std::string first = fieldOf(fields, "HZTJ");
     if (first.empty()) return message(kNoGrouping);
@@ -72,9 +97,25 @@ std::string QzFk::sum(const FieldMap& fields) {
     }
     std::string where = condition(fields);
     if (where.empty()) return message(kNoCriterion);
-    statement_ = "select " + grouping +
-                 ",sum(HTJE),sum(JSJE),sum(SNYE),sum(XZYFK),sum(XZFK),sum(QMYE),sum(SFJE) " +
-                 " from B_CYFKB where " + where + " group by " + grouping + " order by " + grouping;
-    return buildResultGrid(session_, statement_, captionTable(fields),
-                           grouping + ",HTJE,JSJE,SNYE,XZYFK,XZFK,QMYE,SFJE");
+    GridQuery query;
+    query.dictionaryTable = captionTable(fields);
+    query.columnList = grouping + ",HTJE,JSJE,SNYE,XZYFK,XZFK,QMYE,SFJE";
+    query.columns =
+        grouping + ",sum(HTJE),sum(JSJE),sum(SNYE),sum(XZYFK),sum(XZFK),sum(QMYE),sum(SFJE)";
+    query.table = "B_CYFKB";
+    query.where = where;
+    query.groupBy = grouping;
+    query.orderBy = grouping;
+    return grid(query, grids);
+}
+
+// The statement is kept for the export; a large result becomes a paged grid when the
+// caller keeps paged grids, any other the whole grid.
+std::string QzFk::grid(const GridQuery& query, PagedGrids* grids) {
+    statement_ = statementOf(query);
+    if (grids != nullptr) {
+        std::unique_ptr<PagedGrid> paged = PagedGrid::open(session_, query);
+        if (paged && paged->rowCount() > kWholeGridRows) return grids->keep(std::move(paged));
+    }
+    return buildResultGrid(session_, statement_, query.dictionaryTable, query.columnList);
 }

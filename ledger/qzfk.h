@@ -5,6 +5,8 @@
 #include "db/text_types.h"
 
 class SQLTools;
+class PagedGrids;
+struct GridQuery;
 
 class QzFk {
   public:
@@ -31,9 +33,14 @@ class QzFk {
     // Detail query and grouped summary: grid HTML; the statement is kept in lastStatement().
     std::string select(const FieldMap& fields);
     std::string sum(const FieldMap& fields);
+    // The same; a result of many rows is kept in `grids` and shown a block at a time.
+    std::string select(const FieldMap& fields, PagedGrids* grids);
+    std::string sum(const FieldMap& fields, PagedGrids* grids);
     const std::string& lastStatement() const { return statement_; }
 
   private:
+    std::string grid(const GridQuery& query, PagedGrids* grids);
+
     SQLTools& session_;
     std::string programFolder_;
     std::string statement_;

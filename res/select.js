@@ -104,9 +104,11 @@ function auto_year() {
   if (month && month.tagName === 'SELECT') selectValue(month, pad2(d.getMonth()));
 }
 
-// Result grids: the clicked row is painted and the previously marked one restored.
+// Result grids: the clicked row is painted and the previously marked one restored. The
+// marked row's number is kept, so that a paged grid paints it again when it is redrawn.
 var lightRow = null;
 var lightColor = '';
+var lightLn = null;
 function lightOn(e) {
   var ev = e || window.event;
   var el = ev ? (ev.target || ev.srcElement) : null;
@@ -117,7 +119,22 @@ function lightOn(e) {
     lightColor = el.style.backgroundColor || el.getAttribute('bgcolor') || '';
     lightRow = el;
   }
+  lightLn = el.getAttribute('ln');
   el.style.backgroundColor = '#FFF794';
+}
+
+// A paged grid drew its rows anew: the marked row, when among them, is painted again.
+function relightRow(container) {
+  if (lightLn === null) return;
+  var rows = container.getElementsByTagName('tr');
+  for (var i = 0; i < rows.length; i++) {
+    if (rows[i].getAttribute('ln') !== lightLn) continue;
+    lightRow = rows[i];
+    lightColor = rows[i].getAttribute('bgcolor') || '';
+    rows[i].style.backgroundColor = '#FFF794';
+    return;
+  }
+  lightRow = null;
 }
 
 // After a call that opens a file: the program leaves a message in openMsg when no
