@@ -138,6 +138,20 @@
       if (typeof answer.refused === 'string') tellRefused(answer.refused);
       return answer.result === true;
     },
+    // Names of category list `list` matching the typed text, asked without waiting:
+    // done(names), an empty list when the program cannot answer.
+    pick: function (list, text, most, done) {
+      var xhr = new XMLHttpRequest();
+      xhr.open('POST', base + 'pick', true);
+      xhr.setRequestHeader('Content-Type', 'application/json; charset=utf-8');
+      xhr.onload = function () {
+        var names = [];
+        try { if (xhr.status === 200) names = JSON.parse(xhr.responseText).names || []; } catch (e) { }
+        done(names);
+      };
+      xhr.onerror = function () { done([]); };
+      xhr.send(JSON.stringify({ list: String(list), text: String(text), most: most }));
+    },
     // Rows of a paged result grid, asked without waiting: done(html), or done(null) when
     // the program no longer keeps that grid.
     gridRows: function (grid, from, count, done) {

@@ -1,6 +1,6 @@
 #include "beans/category_lists.h"
 
-#include <algorithm>
+#include <cstdlib>
 
 #include "db/html_escape.h"
 #include "db/sql_quote.h"
@@ -30,29 +30,21 @@ std::string LB::option2(const std::string& n) {
            "</div>";
 }
 
+// The list's names are not sent with the page: the typing box asks the program for the
+// names that match what is typed (pick). The list keeps its empty option and its widths.
 std::string LB::option3(const std::string& n) {
     if (!validListNumber(n)) return std::string();
-    ResultTable rows = session_.queryTable(listQuery(n));
-
-    std::string options;
-    options.reserve(2000);
-    options += "<option></option>";
-    size_t longest = 0;  // greatest GBK byte length of the shown names, unescaped
-    for (size_t r = 1; r < rows.size(); ++r) {
-        const TextList& row = rows[r];
-        if (row.size() < 2) continue;
-        longest = std::max(longest, row[0].size());
-        options += "<option value='" + htmlEscape(row[1]) + "'>" + htmlEscape(row[0]) + "</option>";
-    }
+    const long longest =
+        std::atol(session_.queryValue("select max(octet_length(lb)) from b_lb" + n).c_str());
     const std::string w1 = std::to_string(7 * longest + 17);
     const std::string w2 = std::to_string(7 * longest);
 
     std::string html;
     html += "<div id='lb" + n + "Div' style='POSITION:relative;WIDTH: " + w1 + "px;'>";
-    html += "<select size=1 name=LB" + n + "_List id=LB" + n +
-            "_List style='position:absolute;top:-11px; width:" + w1 +
+    html += "<select size=1 name=LB" + n + "_List id=LB" + n + "_List data-pick=" + n +
+            " style='position:absolute;top:-11px; width:" + w1 +
             "px; height: 0px; left: -1px;' onChange='LB" + n +
-            ".value=this.options[this.selectedIndex].value'>" + options + "</select>";
+            ".value=this.options[this.selectedIndex].value'><option></option></select>";
     html += "<input name=LB" + n +
             " type=text value='' onpropertychange=\"showOptions(this,document.all('LB" + n +
             "_List'));\" onMouseOver='this.select();this.focus();' "
@@ -60,6 +52,21 @@ std::string LB::option3(const std::string& n) {
             w2 + "px; height:21px; left:-1px;'>";
     html += "</div>";
     return html;
+}
+
+TextList LB::pick(const std::string& n, const std::string& typed, size_t most) {
+    TextList names;
+    if (!validListNumber(n) || most == 0) return names;
+    const std::string first = "select first " + std::to_string(most) + " lb from b_lb" + n;
+    const std::string quoted = sqlQuote(typed);
+    session_.forEachRow(first + " where lb starting with " + quoted + " order by lb",
+                        [&](const TextList& row) { names.push_back(row.at(0)); });
+    if (typed.empty() || names.size() >= most) return names;
+    session_.forEachRow("select first " + std::to_string(most - names.size()) + " lb from b_lb" +
+                            n + " where lb containing " + quoted + " and lb not starting with " +
+                            quoted + " order by lb",
+                        [&](const TextList& row) { names.push_back(row.at(0)); });
+    return names;
 }
 
 bool LB::add(const std::string& n, const FieldMap& fields) {

@@ -15,6 +15,9 @@ class LB {
     std::string option(const std::string& n);
     std::string option2(const std::string& n);
     std::string option3(const std::string& n);
+    // At most `most` names of list n for a typing box: those that begin with `typed` in
+    // name order, then those that contain it elsewhere.
+    TextList pick(const std::string& n, const std::string& typed, size_t most);
     bool add(const std::string& n, const FieldMap& fields);
     bool del(const std::string& n, const FieldMap& fields);
     bool upd(const std::string& n, const FieldMap& fields);

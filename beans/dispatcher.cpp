@@ -321,3 +321,7 @@ bool BeanDispatcher::gridRows(int grid, size_t from, size_t count, std::string& 
     html = paged->rows(session_, from, count);
     return true;
 }
+
+TextList BeanDispatcher::pickNames(const std::string& list, const std::string& typed, size_t most) {
+    return LB(session_).pick(list, typed, most);
+}

@@ -22,6 +22,9 @@ class BeanDispatcher {
     // when that grid is no longer kept.
     bool gridRows(int grid, size_t from, size_t count, std::string& html);
 
+    // Names of category list `list` for its typing box (LB::pick).
+    TextList pickNames(const std::string& list, const std::string& typed, size_t most);
+
     FieldMap& fieldMap() { return fieldMap_; }
     FieldMap& sessionMap() { return sessionMap_; }
 

@@ -15,10 +15,13 @@ document.addEventListener('input', function (e) {
 
 var showOptionsBox = null;
 var showOptionsInput = null;
+var showOptionsMark = -1;  // the item marked with Up and Down
+var PICK_MOST = 20;        // names a typing box offers at once
 
 function hideOptions() {
   if (showOptionsBox) showOptionsBox.style.display = 'none';
   showOptionsInput = null;
+  showOptionsMark = -1;
 }
 
 function optionsBox() {
@@ -33,44 +36,106 @@ function optionsBox() {
   return box;
 }
 
-// Offers, under the input, the option values of the hidden select that begin with the
-// typed text; releasing the mouse on one puts it into the input.
-function showOptions(input, select) {
-  if (!input || !select || !select.options) return;
-  var typed = input.value || '';
+function optionItems() {
+  return showOptionsBox ? showOptionsBox.getElementsByClassName('optionItem') : [];
+}
+
+// Marks item i (Up and Down, or the mouse) and keeps it in view.
+function markOption(i) {
+  var items = optionItems();
+  for (var k = 0; k < items.length; k++) {
+    items[k].style.background = k === i ? '#316ac5' : '';
+    items[k].style.color = k === i ? '#fff' : '';
+  }
+  showOptionsMark = i;
+  if (i >= 0 && i < items.length && items[i].scrollIntoView) items[i].scrollIntoView({ block: 'nearest' });
+}
+
+// The chosen name goes into the box, whose change handler runs.
+function chooseOption(text) {
+  var target = showOptionsInput;
+  hideOptions();
+  if (target) {
+    target.value = text;
+    if (typeof target.onchange === 'function') target.onchange();
+  }
+}
+
+function listOptions(input, names) {
   var box = optionsBox();
   box.innerHTML = '';
-  var count = 0;
-  for (var i = 0; i < select.options.length; i++) {
-    var v = select.options[i].value;
-    if (v === '' || v.indexOf(typed) !== 0) continue;
+  for (var i = 0; i < names.length; i++) {
     var item = document.createElement('div');
     item.className = 'optionItem';
     item.style.cssText = 'padding:2px 6px;white-space:nowrap;';
-    item.textContent = v;
-    item.onmouseover = function () { this.style.background = '#316ac5'; this.style.color = '#fff'; };
-    item.onmouseout = function () { this.style.background = ''; this.style.color = ''; };
+    item.textContent = names[i];
+    item.onmouseover = (function (k) { return function () { markOption(k); }; })(i);
     item.onmousedown = function (e) { e.preventDefault(); };
-    item.onmouseup = function () {
-      var target = showOptionsInput;
-      var text = this.textContent;
-      hideOptions();
-      if (target) {
-        target.value = text;
-        if (typeof target.onchange === 'function') target.onchange();
-      }
-    };
+    item.onmouseup = function () { chooseOption(this.textContent); };
     box.appendChild(item);
-    count++;
   }
-  if (count === 0) { hideOptions(); return; }
+  if (names.length === 0) { hideOptions(); return; }
   var r = input.getBoundingClientRect();
   box.style.left = (r.left + (window.pageXOffset || 0)) + 'px';
   box.style.top = (r.bottom + (window.pageYOffset || 0)) + 'px';
   box.style.minWidth = Math.max(r.width, 80) + 'px';
   box.style.display = 'block';
   showOptionsInput = input;
+  showOptionsMark = -1;
 }
+
+// Offers, under the input, the names that begin with the typed text (then those that
+// contain it). A list marked data-pick is searched by the program as the user types; any
+// other list offers its own option values that begin with the text. Releasing the mouse on
+// a name, or Enter on the name marked with Up and Down, puts it into the input; Esc closes.
+function showOptions(input, select) {
+  if (!input || !select) return;
+  var typed = input.value || '';
+  var list = select.getAttribute ? select.getAttribute('data-pick') : null;
+  if (list) {
+    external.pick(list, typed, PICK_MOST, function (names) {
+      if ((input.value || '') === typed) listOptions(input, names);
+    });
+    return;
+  }
+  if (!select.options) return;
+  var names = [];
+  for (var i = 0; i < select.options.length; i++) {
+    var v = select.options[i].value;
+    if (v !== '' && v.indexOf(typed) === 0) names.push(v);
+  }
+  listOptions(input, names);
+}
+
+// The keys of an open list: Up and Down mark, Enter chooses, Esc closes. Down on a closed
+// typing box opens its list.
+document.addEventListener('keydown', function (e) {
+  var el = e.target;
+  var key = e.key || '';
+  var open = showOptionsBox && showOptionsBox.style.display !== 'none' && showOptionsInput === el;
+  if (!open) {
+    if (key === 'ArrowDown' && el && el.getAttribute && el.getAttribute('onpropertychange')) {
+      e.preventDefault();
+      (new Function(el.getAttribute('onpropertychange'))).call(el);
+    }
+    return;
+  }
+  var count = optionItems().length;
+  if (key === 'ArrowDown' || key === 'Down') {
+    markOption(Math.min(count - 1, showOptionsMark + 1));
+  } else if (key === 'ArrowUp' || key === 'Up') {
+    markOption(Math.max(0, showOptionsMark - 1));
+  } else if (key === 'Enter') {
+    if (showOptionsMark < 0) { hideOptions(); return; }
+    chooseOption(optionItems()[showOptionsMark].textContent);
+  } else if (key === 'Escape' || key === 'Esc') {
+    hideOptions();
+  } else {
+    return;
+  }
+  e.preventDefault();
+  e.stopPropagation();
+}, true);
 
 document.addEventListener('click', function (e) {
   if (showOptionsBox && e.target && showOptionsBox.contains(e.target)) return;

@@ -17,16 +17,17 @@ class CategoryListsTest : public ::testing::Test {
     std::string count(const std::string& sql) { return session->queryValue(sql); }
 };
 
-std::string option3Html(const std::string& n, int w1, int w2, const std::string& options) {
+std::string option3Html(const std::string& n, int w1, int w2) {
     const std::string a = std::to_string(w1), b = std::to_string(w2);
     return "<div id='lb" + n + "Div' style='POSITION:relative;WIDTH: " + a +
            "px;'>"
            "<select size=1 name=LB" +
-           n + "_List id=LB" + n + "_List style='position:absolute;top:-11px; width:" + a +
+           n + "_List id=LB" + n + "_List data-pick=" + n +
+           " style='position:absolute;top:-11px; width:" + a +
            "px; height: 0px; left: -1px;' onChange='LB" + n +
-           ".value=this.options[this.selectedIndex].value'><option></option>" + options +
-           "</select><input name=LB" + n +
-           " type=text value='' onpropertychange=\"showOptions(this,document.all('LB" + n +
+           ".value=this.options[this.selectedIndex].value'><option></option>"
+           "</select><input name=LB" +
+           n + " type=text value='' onpropertychange=\"showOptions(this,document.all('LB" + n +
            "_List'));\" onMouseOver='this.select();this.focus();' style='position:absolute;"
            "top:-11px; width: " +
            b + "px; height:21px; left:-1px;'></div>";
@@ -63,13 +64,33 @@ TEST_F(CategoryListsTest, OptionListsInNameOrderWithEscaping) {
     EXPECT_EQ(lb.option2("1"), "<div id='lb1Div'><select name=LB1 size=1 >" + options);
 }
 
+// The typing box carries no names, only widths that fit the longest one.
 TEST_F(CategoryListsTest, Option3WidthsFollowTheLongestGbkName) {
-    EXPECT_EQ(lb.option3("8"), option3Html("8", 17, 0, ""));
+    EXPECT_EQ(lb.option3("8"), option3Html("8", 17, 0));
     ASSERT_TRUE(lb.add("8", {{"LB2", "工程项目"}}));  // 4 characters, 8 bytes
     ASSERT_TRUE(lb.add("8", {{"LB2", "a&b"}}));       // 3 bytes raw, longer once escaped
-    EXPECT_EQ(lb.option3("8"), option3Html("8", 73, 56,
-                                           "<option value='a&amp;b'>a&amp;b</option>"
-                                           "<option value='工程项目'>工程项目</option>"));
+    EXPECT_EQ(lb.option3("8"), option3Html("8", 73, 56));
+}
+
+TEST_F(CategoryListsTest, PickOffersBeginningsFirstThenContainedNames) {
+    for (const char* name : {"华东建材", "华东物流", "上海华东", "北京", "O'Neil华东", "华南"})
+        ASSERT_TRUE(lb.add("9", {{"LB2", name}}));
+    struct Case {
+        const char* typed;
+        size_t most;
+        TextList names;
+    } cases[] = {
+        {"华东", 10, {"华东建材", "华东物流", "O'Neil华东", "上海华东"}},
+        {"华东", 2, {"华东建材", "华东物流"}},
+        {"华东", 3, {"华东建材", "华东物流", "O'Neil华东"}},
+        {"华", 10, {"华东建材", "华东物流", "华南", "O'Neil华东", "上海华东"}},
+        {"O'N", 10, {"O'Neil华东"}},
+        {"", 3, {"O'Neil华东", "北京", "华东建材"}},
+        {"西安", 10, {}},
+        {"华东", 0, {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(lb.pick("9", c.typed, c.most), c.names) << c.typed;
+    EXPECT_EQ(lb.pick("9 or 1=1", "", 5), TextList{});
 }
 
 TEST_F(CategoryListsTest, AddDeleteAndTheirFailures) {

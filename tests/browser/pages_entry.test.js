@@ -49,11 +49,28 @@ test('a payables line is added, listed, loaded, changed, detailed and deleted', 
   assert.equal(await mid.textContent('#pageTitle'), '财务付款录入');
   assert.equal(await mid.inputValue('input[name=KM1]'), '应付');
 
-  // The type-ahead list offers the payee while it is typed.
+  // The type-ahead list offers the payee while it is typed (the program searches the
+  // list); the mouse or Down and Enter choose it, Esc closes the list.
+  const offered = async () => {
+    await mid.waitForSelector('#showOptionsBox .optionItem');
+    return mid.$$eval('#showOptionsBox .optionItem', (d) => d.map((x) => x.textContent));
+  };
+  assert.equal(await mid.$$eval('select[name=LB9_List] option', (o) => o.length), 1, 'the names stay on the server');
   await mid.fill('input[name=LB9]', '华东');
-  assert.deepEqual(await mid.$$eval('#showOptionsBox .optionItem', (d) => d.map((x) => x.textContent)), [PAYEE]);
+  assert.deepEqual(await offered(), [PAYEE]);
   await mid.dispatchEvent('#showOptionsBox .optionItem', 'mouseup');
   assert.equal(await mid.inputValue('input[name=LB9]'), PAYEE);
+  await mid.fill('input[name=LB9]', '');
+  await mid.type('input[name=LB9]', '东建');
+  assert.deepEqual(await offered(), [PAYEE]);
+  await mid.press('input[name=LB9]', 'Escape');
+  assert.equal(await mid.isVisible('#showOptionsBox'), false);
+  await mid.press('input[name=LB9]', 'ArrowDown');
+  await offered();
+  await mid.press('input[name=LB9]', 'ArrowDown');
+  await mid.press('input[name=LB9]', 'Enter');
+  assert.equal(await mid.inputValue('input[name=LB9]'), PAYEE);
+  assert.equal(await mid.isVisible('#showOptionsBox'), false);
 
   await mid.fill('input[name=XZYFK]', '1000');
   await mid.fill('input[name=XZFK]', '300');
