@@ -38,10 +38,10 @@
     return typeof el.value === 'string' ? el.value : null;
   }
 
-  function frameOf(win) {
+  function frameOf(win, withFields) {
     var doc = win.document;
     var frame = { title: doc.title, forms: [], elements: {}, frames: [] };
-    for (var f = 0; f < doc.forms.length; f++) {
+    for (var f = 0; withFields && f < doc.forms.length; f++) {
       var fields = [];
       var items = doc.forms[f].elements;
       for (var k = 0; k < items.length; k++) {
@@ -73,16 +73,17 @@
     return list;
   }
 
-  // What the browser shows now, from the top document down one level of frames.
-  function buildView() {
+  // What the browser shows now, from the top document down one level of frames; the
+  // fields of the forms only when the call reads them.
+  function buildView(withFields) {
     var view = { frames: [] };
     var tops = framesOf(top);
     for (var i = 0; i < tops.length; i++) {
       if (!tops[i]) { view.frames.push({ title: '', forms: [], elements: {}, frames: [] }); continue; }
-      var frame = frameOf(tops[i]);
+      var frame = frameOf(tops[i], withFields);
       var nested = framesOf(tops[i]);
       for (var j = 0; j < nested.length; j++) {
-        frame.frames.push(nested[j] ? frameOf(nested[j])
+        frame.frames.push(nested[j] ? frameOf(nested[j], withFields)
                                     : { title: '', forms: [], elements: {}, frames: [] });
       }
       view.frames.push(frame);
@@ -121,22 +122,64 @@
     window.alert(message);
   }
 
+  // Calls that read no field of the page: their view carries only where elements are.
+  var NO_FIELDS = {
+    'LB.option': 1, 'LB.option2': 1, 'LB.option3': 1, 'dw.option': 1, 'dw.option2': 1,
+    'dw.optionPoint': 1, 'dw.isLand': 1, 'km.option': 1, 'km.option2': 1, 'km.optionPoint2': 1,
+    'km.isLand': 1, 'QzFk.select': 1, 'QzFk.sum': 1, 'SQLTools.getFiles': 1, 'session.ysMsg': 1
+  };
+  // Lists that only change when the user changes them: their answers are kept for the
+  // session (in the top window, which outlives the pages) and used again when a page asks
+  // for the same list.
+  var KEPT = {
+    'LB.option2': 1, 'LB.option3': 1, 'dw.option2': 1, 'dw.optionPoint': 1, 'km.option2': 1,
+    'km.optionPoint2': 1
+  };
+  // Calls that change lists or trees, or the whole database: every kept answer is dropped.
+  var CHANGES_LISTS = {
+    'LB.add': 1, 'LB.del': 1, 'LB.upd': 1, 'dw.add': 1, 'dw.del': 1, 'dw.re': 1, 'km.add': 1,
+    'km.del': 1, 'km.re': 1, 'QzFk.insertPL2': 1, 'SQLTools.Restore': 1
+  };
+  function keptAnswers() {
+    try {
+      if (!top.qzKeptAnswers) top.qzKeptAnswers = {};
+      return top.qzKeptAnswers;
+    } catch (e) {
+      return {};
+    }
+  }
+
   var external = {
     userBeans: function (page, bean, method, param) {
+      var route = text(bean) + '.' + text(method);
+      var key = KEPT[route] ? [text(page), route, text(param)].join('\n') : null;
+      var kept = keptAnswers();
+      if (key !== null && kept[key]) {
+        applyWrites(kept[key].writes);
+        return kept[key].result;
+      }
       var answer;
       try {
         answer = post('userBeans', JSON.stringify({
           page: text(page), bean: text(bean), method: text(method), param: text(param),
-          view: buildView()
+          view: buildView(!NO_FIELDS[route])
         }));
       } catch (e) {
         if (!e.refusal) throw e;
         alert(e.refusal);
         return false;
       }
-      applyWrites(answer.writes || []);
-      if (typeof answer.refused === 'string') tellRefused(answer.refused);
-      return answer.result === true;
+      var writes = answer.writes || [];
+      applyWrites(writes);
+      var result = answer.result === true;
+      if (typeof answer.refused === 'string') {
+        tellRefused(answer.refused);
+      } else if (CHANGES_LISTS[route]) {
+        for (var k in kept) delete kept[k];
+      } else if (key !== null && writes.length > 0) {
+        kept[key] = { writes: writes, result: result };
+      }
+      return result;
     },
     // Names of category list `list` matching the typed text, asked without waiting:
     // done(names), an empty list when the program cannot answer.
@@ -185,7 +228,7 @@
   });
 
   function beforePost() {
-    try { post('beforePost', JSON.stringify({ view: buildView() })); } catch (e) { }
+    try { post('beforePost', JSON.stringify({ view: buildView(true) })); } catch (e) { }
   }
   var submit = HTMLFormElement.prototype.submit;
   HTMLFormElement.prototype.submit = function () {
