@@ -95,7 +95,12 @@ bool ViewDocument::setElementHtml(const std::string& page, const std::string& id
     if (!path) return false;
     std::string idUtf8 = gbkToUtf8(id);
     if (elementOf(*frameAt(*path), idUtf8) == nullptr) return false;
-    writes_.push_back({{"frame", *path}, {"id", idUtf8}, {"html", gbkToUtf8(html)}});
+    // Built member by member, so that the converted page text is moved, not copied.
+    json write = json::object();
+    write["frame"] = *path;
+    write["id"] = std::move(idUtf8);
+    write["html"] = gbkToUtf8(html);
+    writes_.push_back(std::move(write));
     return true;
 }
 
