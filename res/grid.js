@@ -69,6 +69,12 @@
 
   Paged.prototype.size = function () {
     var body = this.body;
+    if (!body.offsetWidth) {
+      // Not shown yet (a hidden part of the page): measured once it is.
+      var self = this;
+      setTimeout(function () { self.size(); self.update(); }, 200);
+      return;
+    }
     var top = body.getBoundingClientRect().top;
     var below = this.foot ? this.foot.offsetHeight : 0;
     var height = Math.max(200, window.innerHeight - top - below - 16);
