@@ -124,7 +124,9 @@ TEST_F(BridgeRoutesTest, GridRowsComeInBlocksInThePagesEncoding) {
         auto res = post("gridRows", c.body);
         ASSERT_TRUE(res) << c.body;
         EXPECT_EQ(res->status, c.status) << c.body;
-        if (c.status == 200) EXPECT_EQ(res->body, "") << c.body;
+        if (c.status == 200) {
+            EXPECT_EQ(res->body, "") << c.body;
+        }
     }
 }
 
