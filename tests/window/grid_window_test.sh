@@ -8,7 +8,10 @@ set -uo pipefail
 build="$1"
 repo="$2"
 work="$(mktemp -d)"
-display=":$((100 + RANDOM % 100))"
+# A display number no other X server answers on.
+number=$((100 + RANDOM % 100))
+while xwininfo -root -display ":${number}" >/dev/null 2>&1; do number=$((100 + RANDOM % 100)); done
+display=":${number}"
 cleanup() {
   [ -n "${qz_pid:-}" ] && kill "$qz_pid" 2>/dev/null
   [ -n "${x_pid:-}" ] && kill "$x_pid" 2>/dev/null
