@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -12,8 +13,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 
 #include "app/connection_pool.h"
+#include "app/gzip_body.h"
 #include "app/request_admission.h"
 #include "app/resources.h"
 #include "app/upload_store.h"
@@ -76,6 +79,33 @@ std::string percentDecode(const std::string& text) {
 
 std::string dumpJson(const json& value) {
     return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+// Answers longer than this travel gzip-compressed to a browser that accepts it.
+constexpr std::size_t kCompressedFrom = 8192;
+
+// Sends `text` without another copy of it: compressed when it is long and the browser
+// accepts gzip, else handed to the server from where it lies.
+void sendText(const httplib::Request& req, httplib::Response& res, std::string text,
+              const char* type) {
+    if (text.size() >= kCompressedFrom &&
+        req.get_header_value("Accept-Encoding").find("gzip") != std::string::npos) {
+        std::string packed = gzipped(text);
+        if (!packed.empty()) {
+            res.set_header("Content-Encoding", "gzip");
+            text = std::move(packed);
+        }
+    }
+    if (text.empty()) {
+        res.set_content(text, type);  // a provider of nothing would never finish
+        return;
+    }
+    auto body = std::make_shared<std::string>(std::move(text));
+    res.set_content_provider(
+        body->size(), type,
+        [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+            return sink.write(body->data() + offset, length);
+        });
 }
 
 void sendJson(httplib::Response& res, const json& value) {
@@ -257,7 +287,16 @@ void PageServer::install() {
                     result = false;
                 }
             }
-            sendJson(res, {{"result", result}, {"writes", document.writes()}});
+            // The writes are dumped where they lie, not copied into an answer object.
+            std::string answer =
+                result ? "{\"result\":true,\"writes\":" : "{\"result\":false,\"writes\":";
+            answer += dumpJson(document.writes());
+            answer += "}";
+            sendText(req, res, std::move(answer), "application/json; charset=utf-8");
+        } else if (name == "~host/pick") {
+            answerPick(received, res);
+        } else if (name == "~host/gridRows") {
+            answerGridRows(req, received, res);
         } else if (name == "~host/beforePost") {
             json body = json::parse(received, nullptr, false);
             std::lock_guard<std::mutex> guard(mutex_);
@@ -348,6 +387,60 @@ void PageServer::receiveUpload(const httplib::Request& req, const httplib::Conte
         refuse(res, bodyTooLarge("~host/upload", kUploadBodyLimit));
     else
         refuse(res, {500, "所选文件不能保存到临时文件夹，不能上传。"});
+}
+
+// {"list", "text", "most"}: {"names": [...]}, the names of a category list that match
+// what is typed into its box.
+void PageServer::answerPick(const std::string& body, httplib::Response& res) {
+    constexpr long kMostNames = 100;
+    json request = json::parse(body, nullptr, false);
+    if (!request.is_object() || !request.contains("list") || !request["list"].is_string() ||
+        !request.contains("text") || !request["text"].is_string() || !request.contains("most") ||
+        !request["most"].is_number_integer()) {
+        res.status = 400;
+        return;
+    }
+    const long most = request["most"].get<long>();
+    TextList names;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        names = dispatcher_.pickNames(request["list"].get<std::string>(),
+                                      utf8ToGbk(request["text"].get<std::string>()),
+                                      static_cast<size_t>(std::clamp(most, 0L, kMostNames)));
+    }
+    json list = json::array();
+    for (const std::string& name : names) list.push_back(gbkToUtf8(name));
+    sendJson(res, {{"names", list}});
+}
+
+// {"grid", "from", "count"}: the rows as the grid's HTML, sent in the pages' own encoding
+// just as the dispatcher made them; 404 when the grid is no longer kept.
+void PageServer::answerGridRows(const httplib::Request& req, const std::string& body,
+                                httplib::Response& res) {
+    constexpr long kMostRows = 1000;
+    json request = json::parse(body, nullptr, false);
+    auto number = [&](const char* key) {
+        auto it = request.is_object() ? request.find(key) : request.end();
+        return it != request.end() && it->is_number_integer() ? it->get<long>() : -1L;
+    };
+    const long grid = number("grid"), from = number("from"), count = number("count");
+    if (grid < 0 || from < 0 || count < 0 || count > kMostRows) {
+        res.status = 400;
+        return;
+    }
+    std::string html;
+    bool kept = false;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        kept = dispatcher_.gridRows(static_cast<int>(grid), static_cast<size_t>(from),
+                                    static_cast<size_t>(count), html);
+    }
+    if (!kept) {
+        res.status = 404;
+        return;
+    }
+    res.set_header("Cache-Control", "no-store");
+    sendText(req, res, std::move(html), "text/html; charset=gbk");
 }
 
 bool openHelp(const std::string& programFolder) {

@@ -49,6 +49,10 @@ class PageServer {
 
   private:
     void install();
+    // The typing box's names and the blocks of a paged grid (bridge endpoints pick, gridRows).
+    void answerPick(const std::string& body, httplib::Response& res);
+    void answerGridRows(const httplib::Request& req, const std::string& body,
+                        httplib::Response& res);
     // Streams an upload's body into a new file of the upload folder; answers its path.
     void receiveUpload(const httplib::Request& req, const httplib::ContentReader& reader,
                        httplib::Response& res);
