@@ -11,7 +11,14 @@
 
   function text(v) { return v === undefined || v === null ? '' : String(v); }
 
-  function poll(job, onStatus, onDone) {
+  // Work that changes the lists or the whole database: the list answers the host script
+  // keeps for the session are dropped once it is done.
+  var CHANGES_LISTS = { 'QzFk.insertPL2': 1, 'SQLTools.Restore': 1 };
+  function forgetKeptAnswers() {
+    try { top.qzKeptAnswers = {}; } catch (e) { }
+  }
+
+  function poll(job, onStatus, onDone, changesLists) {
     var xhr = new XMLHttpRequest();
     xhr.open('POST', host.base + 'workStatus', true);
     xhr.setRequestHeader('Content-Type', 'application/json; charset=utf-8');
@@ -19,9 +26,10 @@
       var status = xhr.status === 200 ? JSON.parse(xhr.responseText) : { state: 'unknown' };
       if (status.state === 'running') {
         if (onStatus) onStatus(status);
-        setTimeout(function () { poll(job, onStatus, onDone); }, pollEvery);
+        setTimeout(function () { poll(job, onStatus, onDone, changesLists); }, pollEvery);
         return;
       }
+      if (changesLists) forgetKeptAnswers();
       if (status.state === 'done') host.applyWrites(status.writes || []);
       if (onDone) onDone(status.result === true);
     };
@@ -35,7 +43,7 @@
       view: host.buildView(true)  // with the forms' fields: the work reads them
     }));
     if (typeof answer.job !== 'number') return text(answer.refused) || '未能开始。';
-    poll(answer.job, onStatus, onDone);
+    poll(answer.job, onStatus, onDone, CHANGES_LISTS[text(bean) + '.' + text(method)] === 1);
     return '';
   };
 })();
