@@ -116,6 +116,7 @@ test('the query of a year shows every line a screen at a time, with the engine\'
   const exported = path.join(folder, '1.htm');
   fs.rmSync(exported, { force: true });
   await mid.click('input[name=btnExport]');
+  await s.workDone(mid);
   const text = fs.readFileSync(exported).toString('latin1');
   assert.equal(text.split("<TR style='HEIGHT: 23.25pt").length - 1, engine.lines);
   await page.close();
