@@ -8,6 +8,7 @@
 #include "report/compound_file.h"
 #include "report/number_format.h"
 #include "report/spreadsheet.h"
+#include "report/xml_stream.h"
 
 namespace workbook {
 
@@ -32,24 +33,6 @@ uint16_t u16(const std::string& bytes, size_t at) {
 
 uint32_t u32(const std::string& bytes, size_t at) {
     return u16(bytes, at) | (static_cast<uint32_t>(u16(bytes, at + 2)) << 16);
-}
-
-void appendUtf8(std::string& out, uint32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 struct Record {

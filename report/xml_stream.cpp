@@ -9,6 +9,12 @@ namespace {
 
 constexpr size_t kChunk = 1 << 16;
 
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+}  // namespace
+
 void appendUtf8(std::string& out, unsigned long c) {
     if (c < 0x80) {
         out += static_cast<char>(c);
@@ -26,12 +32,6 @@ void appendUtf8(std::string& out, unsigned long c) {
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
 }
-
-bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-}  // namespace
 
 std::string decodeXmlText(const std::string& raw) {
     std::string out;

@@ -10,6 +10,9 @@
 
 namespace workbook {
 
+// Appends the character of code point `c` to `out` in UTF-8.
+void appendUtf8(std::string& out, unsigned long c);
+
 class XmlStream {
   public:
     // Fills the buffer with up to n bytes; 0 at the end of the document.
