@@ -5,88 +5,18 @@
 #include <unordered_set>
 
 #include "db/amount.h"
-#include "db/amount_text.h"
+#include "db/column_text.h"
 #include "db/credentials.h"
 #include "db/fbal.h"
 #include "db/html_escape.h"
 #include "db/line_key.h"
+#include "db/prepared_queries.h"
 #include "maint/log.h"
 
 namespace {
 
 const char kDatabaseFile[] = "/qz.fdb";
 const char kBatchFailureTitle[] = "数据库批量操作错误";
-
-// How a column is rendered, read once per query rather than once per value.
-struct ColumnKind {
-    int type;
-    int scale;
-};
-
-std::vector<ColumnKind> columnKinds(FBAL::IStatement& statement) {
-    std::vector<ColumnKind> kinds;
-    const int columns = statement.Columns();
-    kinds.reserve(static_cast<size_t>(columns));
-    for (int column = 1; column <= columns; ++column)
-        kinds.push_back({statement.ColumnType(column), statement.ColumnScale(column)});
-    return kinds;
-}
-
-std::string printed(const char* format, double value) {
-    char buffer[512];
-    std::snprintf(buffer, sizeof buffer, format, value);
-    return buffer;
-}
-
-std::string dateText(const FBAL::Date& date) {
-    if (!date.IsValid()) return {};
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%d-%d-%d", date.Year(), date.Month(), date.Day());
-    return buffer;
-}
-
-// The one rule by which a column value becomes text: a scaled numeric "%f" (NULL 0.000000),
-// an INTEGER "%d" (NULL 0), a DATE y-m-d unpadded (NULL empty), anything else as delivered.
-// A scaled numeric is written from its exact text where that prints the same.
-std::string rendered(FBAL::IStatement& statement, int column, const ColumnKind& kind) {
-    if (kind.scale != 0) {
-        std::string exact;
-        if (statement.Get(column, exact)) return "0.000000";  // NULL
-        std::string text;
-        if (appendSixDecimalsOfExact(text, exact, kind.scale)) return text;
-        double value = 0;
-        statement.Get(column, value);
-        return printed("%f", value);
-    }
-    if (kind.type == FBAL::sdInteger) {
-        int value = 0;
-        statement.Get(column, value);
-        return std::to_string(value);
-    }
-    if (kind.type == FBAL::sdDate) {
-        FBAL::Date value;
-        statement.Get(column, value);
-        return dateText(value);
-    }
-    std::string value;
-    statement.Get(column, value);
-    return value;
-}
-
-TextList renderedRow(FBAL::IStatement& statement, const std::vector<ColumnKind>& kinds) {
-    TextList row;
-    row.reserve(kinds.size());
-    for (size_t i = 0; i < kinds.size(); ++i)
-        row.push_back(rendered(statement, static_cast<int>(i) + 1, kinds[i]));
-    return row;
-}
-
-TextList columnNames(FBAL::IStatement& statement) {
-    TextList names;
-    for (int column = 1; column <= statement.Columns(); ++column)
-        names.push_back(statement.ColumnName(column));
-    return names;
-}
 
 std::string trimmedBlanks(const std::string& text) {
     const auto first = text.find_first_not_of(' ');
@@ -108,6 +38,7 @@ struct SQLTools::State {
     FBAL::Database database;
     FBAL::Transaction transaction;
     FBAL::Statement statement;
+    PreparedQueries prepared;
     Log log;
 };
 
@@ -167,7 +98,7 @@ class Steps : public WriteSteps {
         statement_.Execute(sql);
         statement_.Fetch();  // without a row, column 1 keeps its empty (NULL) value
         const std::vector<ColumnKind> kinds = columnKinds(statement_);
-        return kinds.empty() ? std::string() : rendered(statement_, 1, kinds[0]);
+        return kinds.empty() ? std::string() : renderedColumn(statement_, 1, kinds[0]);
     }
 
     void executeRows(const std::string& preparedSql, const ResultTable& rows) override {
@@ -224,6 +155,7 @@ SQLTools::SQLTools(const std::string& programFolder) : state_(std::make_unique<S
 }
 
 SQLTools::~SQLTools() {
+    state_->prepared.reset();
     state_->statement.clear();
     state_->transaction.clear();
     state_->database.clear();  // the last reference disconnects
@@ -242,6 +174,7 @@ Log& SQLTools::log() {
 }
 
 void SQLTools::detach() {
+    state_->prepared.reset();
     state_->statement.clear();
     state_->transaction.clear();
     if (state_->database) state_->database->Disconnect();
@@ -254,6 +187,7 @@ void SQLTools::attach() {
     database->Connect();
     // An older file (or a restored older backup) gets the sequence of the line keys.
     ensureLineKeySequence(database);
+    state_->prepared.reset();
     state_->statement.clear();
     state_->transaction.clear();
     state_->database = std::move(database);
@@ -273,7 +207,7 @@ std::string SQLTools::queryValue(const std::string& sql) {
             statement.Fetch();  // without a row, column 1 keeps its empty (NULL) value
             const std::vector<ColumnKind> kinds = columnKinds(statement);
             if (kinds.empty()) return;
-            value = rendered(statement, 1, kinds[0]);
+            value = renderedColumn(statement, 1, kinds[0]);
             call.commit();
         });
     } catch (const FBAL::Exception&) {
@@ -315,6 +249,14 @@ bool SQLTools::forEachRow(const std::string& sql, const std::function<void(const
     }
 }
 
+ResultTable SQLTools::queryPrepared(const std::string& sql, const TextList& parameters) {
+    try {
+        return state_->prepared.run(state_->database, sql, parameters);
+    } catch (const FBAL::Exception&) {
+        return {};  // as queryTable: no table when the query failed
+    }
+}
+
 TextList SQLTools::queryDistinct(const std::string& sql) {
     TextList values{std::string()};
     try {
@@ -325,7 +267,7 @@ TextList SQLTools::queryDistinct(const std::string& sql) {
             statement.Execute(sql);
             const std::vector<ColumnKind> kinds = columnKinds(statement);
             while (statement.Fetch()) {
-                std::string value = rendered(statement, 1, kinds.at(0));
+                std::string value = renderedColumn(statement, 1, kinds.at(0));
                 if (seen.insert(value).second) values.push_back(std::move(value));
             }
             call.commit();

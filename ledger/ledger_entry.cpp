@@ -86,9 +86,9 @@ bool QzFk::del(const FieldMap& fields, std::string& refusal) {
 }
 
 std::string QzFk::search(const FieldMap& fields) {
-    const ResultTable table = session_.queryTable(
+    const ResultTable table = session_.queryPrepared(
         "select lb5,lb6,lb7,km2,lb9,lb8,dw2,lb1,lb2,lb3,lb4,HTJE,JSJE,XZYFK,XZFK,FKRQ,FKZL,BZ,DM "
-        "from B_CYFKB where dm=" +
-        sqlQuote(fieldOf(fields, "LIST")) + " order by rdb$db_key rows 1");
+        "from B_CYFKB where dm=? order by rdb$db_key rows 1",
+        {fieldOf(fields, "LIST")});
     return lineRecord(table);
 }

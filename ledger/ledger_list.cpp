@@ -3,7 +3,6 @@
 
 #include "db/amount.h"
 #include "db/html_escape.h"
-#include "db/sql_quote.h"
 #include "db/sql_tools.h"
 #include "ledger/qzfk.h"
 
@@ -15,15 +14,16 @@ const char kEmptyOption[] = "<option></option>";
 // Columns 0..16 of the list statement: dm, lb5 .. lb4, then the five amounts.
 constexpr size_t kFirstAmountColumn = 12;
 
-// "LB5='2014' and LB6='03' ..." for the criteria that have a value.
-std::string listCondition(const FieldMap& fields) {
+// "LB5=? and LB6=? ..." for the criteria that have a value, and their values in order.
+std::string listCondition(const FieldMap& fields, TextList& values) {
     std::string condition;
     for (const char* name : {"LB5", "LB6", "LB7", "KM1", "LB9"}) {
-        const std::string value = fieldOf(fields, name);
+        std::string value = fieldOf(fields, name);
         if (value.empty()) continue;
-        condition += std::string(name) + "=" + sqlQuote(value) + " and ";
+        if (!condition.empty()) condition += " and ";
+        condition += std::string(name) + "=?";
+        values.push_back(std::move(value));
     }
-    if (condition.size() >= 5) condition.resize(condition.size() - 5);
     return condition;
 }
 
@@ -67,13 +67,15 @@ std::string sumText(const std::string& raw) {
 
 std::string QzFk::getList(const FieldMap& fields) {
     std::string html = std::string(kListStart) + kEmptyOption;
-    const std::string condition = listCondition(fields);
+    TextList values;
+    const std::string condition = listCondition(fields, values);
     // Without any criterion the whole ledger would be listed: the list stays empty.
     if (!condition.empty()) {
-        const ResultTable table = session_.queryTable(
+        const ResultTable table = session_.queryPrepared(
             "select dm,lb5,lb6,lb7,km2,lb9,lb8,dw2,lb1,lb2,lb3,lb4,htje,jsje,snye,xzyfk,xzfk"
             " from B_CYFKB where " +
-            condition + " order by lb6,lb9");
+                condition + " order by lb6,lb9",
+            values);
         for (size_t i = 1; i < table.size(); ++i) {
             const TextList& row = table[i];
             if (row.empty()) continue;
@@ -86,29 +88,29 @@ std::string QzFk::getList(const FieldMap& fields) {
 
 TextList QzFk::getSum(const FieldMap& fields) {
     const std::string month = fieldOf(fields, "LB6");
-    const std::string quotedMonth = sqlQuote(month);
     // One pass over the counterparty's lines up to the chosen month (the opening month
     // always included) gives the same four sums as four separate queries.
-    const std::string upTo = sqlQuote(month < "00" ? std::string("00") : month);
     std::string sql =
         "select sum(case when LB6='00' then snye end),"
-        " sum(case when LB6>'00' and LB6<=" +
-        quotedMonth +
-        " then xzyfk end),"
-        " sum(case when LB6>'00' and LB6<=" +
-        quotedMonth +
-        " then xzfk end),"
-        " sum(case when LB6<=" +
-        quotedMonth +
-        " then qmye end)"
-        " from B_CYFKB where LB5=" +
-        sqlQuote(fieldOf(fields, "LB5")) + " and LB7=" + sqlQuote(fieldOf(fields, "LB7")) +
-        " and KM1=" + sqlQuote(fieldOf(fields, "KM1")) +
-        " and LB9=" + sqlQuote(fieldOf(fields, "LB9")) + " and LB6<=" + upTo;
+        " sum(case when LB6>'00' and LB6<=? then xzyfk end),"
+        " sum(case when LB6>'00' and LB6<=? then xzfk end),"
+        " sum(case when LB6<=? then qmye end)"
+        " from B_CYFKB where LB5=? and LB7=? and KM1=? and LB9=? and LB6<=?";
+    TextList values{month,
+                    month,
+                    month,
+                    fieldOf(fields, "LB5"),
+                    fieldOf(fields, "LB7"),
+                    fieldOf(fields, "KM1"),
+                    fieldOf(fields, "LB9"),
+                    month < "00" ? std::string("00") : month};
     const std::string project = fieldOf(fields, "LB8");
-    if (!project.empty()) sql += " and LB8=" + sqlQuote(project);
+    if (!project.empty()) {
+        sql += " and LB8=?";
+        values.push_back(project);
+    }
 
-    const ResultTable table = session_.queryTable(sql);
+    const ResultTable table = session_.queryPrepared(sql, values);
     TextList raw(4);
     if (table.size() > 1 && table[1].size() == 4) raw = table[1];
     const std::string broughtForward = raw[0];

@@ -243,6 +243,28 @@ TEST_F(Session, DetachAndAttachAgain) {
     EXPECT_EQ(session->queryValue("select count(*) from ACL"), "2");
 }
 
+TEST_F(Session, PreparedQueriesReadEachCommitAndSurviveAReattach) {
+    const std::string byKey = "select bz from B_CYFKB where dm=?";
+    ASSERT_TRUE(session->executeSql("insert into B_CYFKB (DM, BZ) values ('DM-1', 'a')"));
+    EXPECT_EQ(session->queryPrepared(byKey, {"DM-1"}), (ResultTable{{"BZ"}, {"a"}}));
+    ASSERT_TRUE(session->executeSql("update B_CYFKB set bz='b' where dm='DM-1'"));
+    EXPECT_EQ(session->queryPrepared(byKey, {"DM-1"}), (ResultTable{{"BZ"}, {"b"}}));
+
+    // An empty value is the empty text, not NULL; a value longer than the column finds no
+    // row, as it would written into the query; a broken query gives no table at all.
+    ASSERT_TRUE(session->executeSql("insert into B_CYFKB (DM, BZ) values ('DM-2', '')"));
+    ASSERT_TRUE(session->executeSql("insert into B_CYFKB (DM) values ('DM-3')"));
+    EXPECT_EQ(session->queryPrepared("select dm from B_CYFKB where bz=?", {""}),
+              (ResultTable{{"DM"}, {"DM-2"}}));
+    EXPECT_EQ(session->queryPrepared(byKey, {std::string(40, 'D')}), (ResultTable{{"BZ"}}));
+    EXPECT_TRUE(session->queryPrepared("select nothing from nowhere where x=?", {"1"}).empty());
+
+    session->detach();
+    EXPECT_TRUE(session->queryPrepared(byKey, {"DM-1"}).empty());
+    session->attach();
+    EXPECT_EQ(session->queryPrepared(byKey, {"DM-1"}), (ResultTable{{"BZ"}, {"b"}}));
+}
+
 TEST_F(Session, BlobStatementRoundTripsGbkText) {
     EXPECT_TRUE(session->executeWithBlob("update B_XML set xml_str=? where filename='km'",
                                          "<tree>工程款</tree>"));
