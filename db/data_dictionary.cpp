@@ -7,11 +7,10 @@ namespace {
 
 // Column 1 upper-cased -> column 2; a later row with the same name wins.
 NameMap dictionaryColumn(SQLTools& session, const std::string& column, const std::string& table) {
-    std::string sql = "select field_name," + column + " from b_data_dic ";
-    if (!table.empty())
-        sql =
-            "select field_name," + column + " from b_data_dic where table_name=" + sqlQuote(table);
-    const ResultTable rows = session.queryTable(sql, "field_name," + column);
+    const std::string sql = "select field_name," + column + " from b_data_dic";
+    const ResultTable rows = table.empty()
+                                 ? session.queryPrepared(sql, {})
+                                 : session.queryPrepared(sql + " where table_name=?", {table});
     NameMap names;
     for (size_t row = 1; row < rows.size(); ++row) {
         if (rows[row].size() < 2) continue;

@@ -54,8 +54,9 @@ std::string decipherTreeText(const std::string& letters) {
 
 std::string readTreeText(SQLTools& session, const std::string& table, const std::string& name) {
     if (!isIdentifier(table)) return {};
-    return decipherTreeText(
-        session.queryValue("select xml_str from " + table + " where filename=" + sqlQuote(name)));
+    const ResultTable rows =
+        session.queryPrepared("select xml_str from " + table + " where filename=?", {name});
+    return rows.size() > 1 ? decipherTreeText(rows[1].at(0)) : std::string();
 }
 
 bool writeTreeText(SQLTools& session, const std::string& table, const std::string& name,
