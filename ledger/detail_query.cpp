@@ -116,6 +116,8 @@ std::string QzFk::grid(const GridQuery& query, PagedGrids* grids) {
     if (grids != nullptr) {
         std::unique_ptr<PagedGrid> paged = PagedGrid::open(session_, query);
         if (paged && paged->rowCount() > kWholeGridRows) return grids->keep(std::move(paged));
+        // A small summary is laid out whole from the groups already read.
+        if (paged && paged->keepsEveryRow()) return paged->wholeGrid();
     }
     return buildResultGrid(session_, statement_, query.dictionaryTable, query.columnList);
 }

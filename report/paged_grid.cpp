@@ -8,6 +8,7 @@
 #include "db/html_escape.h"
 #include "db/sql_quote.h"
 #include "db/sql_tools.h"
+#include "report/result_grid.h"
 
 namespace {
 
@@ -40,12 +41,16 @@ long longOf(const std::string& text) {
 
 }  // namespace
 
-std::unique_ptr<PagedGrid> PagedGrid::open(SQLTools& session, const GridQuery& query) {
+std::unique_ptr<PagedGrid> PagedGrid::open(SQLTools& session, const GridQuery& query,
+                                           size_t mostKeptGroups) {
     std::unique_ptr<PagedGrid> grid(new PagedGrid(query));
     const TextList names = namesOf(query.columnList.empty() ? query.columns : query.columnList);
     grid->columns_ = gridColumns(names, fieldCaptions(session, query.dictionaryTable),
                                  fieldTypes(session, query.dictionaryTable));
-    if (!grid->measure(session)) return nullptr;
+    grid->unmeasured_ = grid->columns_;
+    const bool measured =
+        query.groupBy.empty() ? grid->measure(session) : grid->readGroups(session, mostKeptGroups);
+    if (!measured) return nullptr;
     if (!query.key.empty() && !grid->readKeys(session)) return nullptr;
     widthsToPixels(grid->columns_);
     grid->openings_ = cellOpenings(grid->columns_);
@@ -109,6 +114,42 @@ bool PagedGrid::measure(SQLTools& session) {
     return ok && read;
 }
 
+// A group's cells widen their columns and add to the sums, as in a grid laid out whole.
+void PagedGrid::measureGroup(const TextList& row) {
+    const size_t filled = std::min(columns_.size(), row.size());
+    for (size_t i = 0; i < filled; ++i) {
+        if (row[i].empty()) continue;
+        widenByCell(columns_[i], static_cast<long>(row[i].size()));
+        if (columns_[i].amount && columns_[i].summed) sums_[i] += cellAmount(row[i]);
+    }
+}
+
+// The groups in the result's order, measured on the way and kept while they are not too
+// many; beyond that, blocks are grouped again by their row numbers.
+bool PagedGrid::readGroups(SQLTools& session, size_t mostKept) {
+    const std::string sql = "select " + query_.columns + " " + fromWhere() + " group by " +
+                            query_.groupBy + " order by " + query_.orderBy;
+    sums_.assign(columns_.size(), 0.0);
+    rowCount_ = 0;
+    groups_.assign(1, TextList());
+    for (const GridColumn& column : columns_) groups_[0].push_back(column.name);
+    groupsKept_ = true;
+    const bool ok = session.forEachRow(sql, [&](const TextList& row) {
+        measureGroup(row);
+        if (++rowCount_ > mostKept && groupsKept_) {
+            groupsKept_ = false;
+            ResultTable().swap(groups_);
+        }
+        if (groupsKept_) groups_.push_back(row);
+    });
+    if (!ok) groupsKept_ = false;
+    return ok;
+}
+
+std::string PagedGrid::wholeGrid() const {
+    return resultGridHtml(groups_, unmeasured_);
+}
+
 // The result's keys in the result's order; the key breaks ties of the order.
 bool PagedGrid::readKeys(SQLTools& session) {
     const std::string sql = "select " + query_.key + " " + fromWhere() + " order by " +
@@ -163,8 +204,13 @@ ResultTable PagedGrid::numberedRows(SQLTools& session, size_t from, size_t end) 
 std::string PagedGrid::rows(SQLTools& session, size_t from, size_t count) const {
     const size_t end = std::min(rowCount_, from + count);
     if (from >= end) return {};
-    const ResultTable rows =
-        query_.key.empty() ? numberedRows(session, from, end) : keyedRows(session, from, end);
+    ResultTable rows;
+    if (groupsKept_)
+        rows.assign(groups_.begin() + static_cast<long>(from) + 1,
+                    groups_.begin() + static_cast<long>(end) + 1);
+    else
+        rows =
+            query_.key.empty() ? numberedRows(session, from, end) : keyedRows(session, from, end);
     std::string out;
     out.reserve((end - from) * (columns_.size() * 40 + 160));
     for (size_t i = from; i < end; ++i) appendGridRow(out, i, rows[i - from], columns_, openings_);

@@ -1,7 +1,8 @@
 #pragma once
 // A result grid too large to lay out whole: its columns, widths, row count and totals come
 // from one grouped statement of the engine; its rows are rendered on demand, a block at a
-// time, in the order of the result.
+// time, in the order of the result. The groups of a summary are read once, in order, and
+// kept (up to kMostKeptGroups), so that measuring and showing them is one pass.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -31,10 +32,18 @@ struct GridQuery {
 
 class PagedGrid {
   public:
+    static constexpr size_t kMostKeptGroups = 100000;
+
     // Counts, sums and measures the result; null when the engine refuses the statement.
-    static std::unique_ptr<PagedGrid> open(SQLTools& session, const GridQuery& query);
+    // Groups beyond `mostKeptGroups` are not kept but grouped again for each block.
+    static std::unique_ptr<PagedGrid> open(SQLTools& session, const GridQuery& query,
+                                           size_t mostKeptGroups = kMostKeptGroups);
 
     size_t rowCount() const { return rowCount_; }
+    // Whether every row is held (a summary of up to kMostKeptGroups groups).
+    bool keepsEveryRow() const { return groupsKept_; }
+    // The whole grid of the held rows, as a small result is shown; only when keepsEveryRow.
+    std::string wholeGrid() const;
     // The grid without data rows: row count, header, a body as tall as every row and the
     // totals row, for the page script to fill. `id` names the grid in block requests.
     std::string shell(int id) const;
@@ -47,6 +56,8 @@ class PagedGrid {
     std::string aggregates(const TextList& expressions) const;
     void takeMeasures(const TextList& row);
     bool measure(SQLTools& session);
+    bool readGroups(SQLTools& session, size_t mostKept);
+    void measureGroup(const TextList& row);
     bool readKeys(SQLTools& session);
     ResultTable keyedRows(SQLTools& session, size_t from, size_t end) const;
     ResultTable numberedRows(SQLTools& session, size_t from, size_t end) const;
@@ -56,6 +67,9 @@ class PagedGrid {
 
     GridQuery query_;
     std::vector<GridColumn> columns_;
+    std::vector<GridColumn> unmeasured_;  // as gridColumns made them, for the whole grid
+    ResultTable groups_;                  // header, then every group in order while kept
+    bool groupsKept_ = false;
     std::vector<double> sums_;
     TextList openings_;
     size_t rowCount_ = 0;

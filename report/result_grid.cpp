@@ -12,15 +12,17 @@
 
 std::string buildResultGrid(SQLTools& session, const std::string& query,
                             const std::string& dictionaryTable, const std::string& columnList) {
-    std::string out;
-    out.reserve(5000);
     NameMap captions = fieldCaptions(session, dictionaryTable);
     ResultTable table = session.queryTable(query, columnList);
     NameMap types = fieldTypes(session, dictionaryTable);
-
     // A query that failed before its columns were known gives the grid of no columns.
-    std::vector<GridColumn> columns =
-        gridColumns(table.empty() ? TextList() : table[0], captions, types);
+    return resultGridHtml(table,
+                          gridColumns(table.empty() ? TextList() : table[0], captions, types));
+}
+
+std::string resultGridHtml(const ResultTable& table, std::vector<GridColumn> columns) {
+    std::string out;
+    out.reserve(5000);
     const size_t n = columns.size();
     const size_t rowCount = table.empty() ? 0 : table.size() - 1;
     std::vector<double> sums(n, 0.0);

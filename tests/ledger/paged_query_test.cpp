@@ -7,6 +7,7 @@
 
 #include "db/sql_tools.h"
 #include "ledger/qzfk.h"
+#include "report/paged_grid.h"
 #include "report/paged_grids.h"
 #include "tests/support/temp_program_folder.h"
 
@@ -120,6 +121,26 @@ TEST_F(PagedQueryTest, BlocksTotalsAndCountAreThoseOfTheWholeGrid) {
         EXPECT_EQ(grid->rows(*session_, c.rows, 100), "");
         EXPECT_EQ(totals(shell), totals(whole));
     }
+}
+
+TEST_F(PagedQueryTest, ManyGroupsAreGroupedAgainForEachBlock) {
+    GridQuery query;
+    query.dictionaryTable = "B_CYFKB";
+    query.columnList = "LB9,LB6,HTJE,JSJE,XZYFK";
+    query.columns = "LB9,LB6,sum(HTJE),sum(JSJE),sum(XZYFK)";
+    query.table = "B_CYFKB";
+    query.where = "LB5='2014' and KM1='应付'";
+    query.groupBy = query.orderBy = "LB9,LB6";
+    const std::unique_ptr<PagedGrid> kept = PagedGrid::open(*session_, query);
+    const std::unique_ptr<PagedGrid> regrouped = PagedGrid::open(*session_, query, 100);
+    ASSERT_TRUE(kept && regrouped);
+    EXPECT_TRUE(kept->keepsEveryRow());
+    EXPECT_FALSE(regrouped->keepsEveryRow());
+    EXPECT_EQ(regrouped->rowCount(), size_t{kLines});
+    EXPECT_EQ(regrouped->shell(1), kept->shell(1));
+    for (size_t from : {size_t{0}, size_t{99}, size_t{kLines - 7}})
+        EXPECT_EQ(regrouped->rows(*session_, from, 50), kept->rows(*session_, from, 50))
+            << "from " << from;
 }
 
 TEST_F(PagedQueryTest, SmallResultsKeepTheWholeGrid) {
