@@ -1,6 +1,8 @@
 #include "report/counterparty_months.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
 
 #include "db/amount.h"
 #include "db/amount_text.h"
@@ -15,12 +17,22 @@ std::string monthText(int month) {
     return text;
 }
 
-std::string monthlySums(const char* column, int lastMonth) {
-    std::string sums;
-    for (int month = 1; month <= lastMonth; ++month)
-        sums +=
-            std::string(",sum(case when lb6='") + monthText(month) + "' then " + column + " end)";
-    return sums;
+// Trailing blanks do not count in the engine's comparison of texts.
+std::string withoutTrailingBlanks(std::string text) {
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+// Adds one group of (side, counterparty, month) to its counterparty.
+void addMonth(CounterpartyMonths& c, const TextList& row, int lastMonth) {
+    const std::string month = withoutTrailingBlanks(row[2]);
+    c.balance += sumHundredths(row[3]);
+    const int m = monthNumber(month);
+    if (m >= 1 && m <= lastMonth) {
+        c.due[m] += sumHundredths(row[4]);
+        c.paid[m] += sumHundredths(row[5]);
+    }
+    c.latestMonth = std::max(c.latestMonth, monthNumber(month));
 }
 
 }  // namespace
@@ -45,33 +57,39 @@ int monthNumber(const std::string& text) {
     return month >= 1 && month <= 12 ? month : 0;
 }
 
+SideMonths counterpartyMonthsBySide(SQLTools& session, const std::string& year,
+                                    const std::string& book, const std::string& side,
+                                    const std::string& counterparty, int lastMonth) {
+    // Grouped by month first: an order the period index does not give, so the engine sorts
+    // the lines it finds through the index instead of walking the index line by line.
+    std::string sql = "select km1,lb9,lb6,sum(qmye),sum(xzyfk),sum(xzfk) from B_CYFKB where lb5=" +
+                      sqlQuote(year) + " and lb7=" + sqlQuote(book);
+    if (!side.empty()) sql += " and km1=" + sqlQuote(side);
+    if (!counterparty.empty()) sql += " and lb9=" + sqlQuote(counterparty);
+    sql += " and lb6<=" + sqlQuote(monthText(lastMonth)) + " group by lb6,lb9,km1";
+
+    std::map<std::string, std::map<std::string, CounterpartyMonths>> groups;
+    const bool read = session.forEachRow(sql, [&](const TextList& row) {
+        if (row.size() < 6) return;
+        CounterpartyMonths& c = groups[row[0]][withoutTrailingBlanks(row[1])];
+        if (c.due.empty()) {
+            c.name = withoutTrailingBlanks(row[1]);
+            c.due.assign(lastMonth + 1, 0);
+            c.paid.assign(lastMonth + 1, 0);
+        }
+        addMonth(c, row, lastMonth);
+    });
+    SideMonths result;
+    if (!read) return result;
+    for (auto& [sideName, byName] : groups)
+        for (auto& [name, c] : byName) result[sideName].push_back(std::move(c));
+    return result;
+}
+
 std::vector<CounterpartyMonths> counterpartyMonths(SQLTools& session, const std::string& year,
                                                    const std::string& book, const std::string& side,
                                                    const std::string& counterparty, int lastMonth) {
-    std::string sql = "select lb9,sum(qmye)" + monthlySums("xzyfk", lastMonth) +
-                      monthlySums("xzfk", lastMonth) +
-                      ",max(lb6) from B_CYFKB where lb5=" + sqlQuote(year) +
-                      " and lb7=" + sqlQuote(book) + " and km1=" + sqlQuote(side);
-    if (!counterparty.empty()) sql += " and lb9=" + sqlQuote(counterparty);
-    sql += " and lb6<=" + sqlQuote(monthText(lastMonth)) + " group by lb9";
-
-    std::vector<CounterpartyMonths> result;
-    const ResultTable table = session.queryTable(sql);
-    const size_t columns = 3 + 2 * static_cast<size_t>(lastMonth);
-    for (size_t r = 1; r < table.size(); ++r) {
-        const TextList& row = table[r];
-        if (row.size() < columns) continue;
-        CounterpartyMonths c;
-        c.name = row[0];
-        c.balance = sumHundredths(row[1]);
-        c.due.assign(lastMonth + 1, 0);
-        c.paid.assign(lastMonth + 1, 0);
-        for (int m = 1; m <= lastMonth; ++m) {
-            c.due[m] = sumHundredths(row[1 + m]);
-            c.paid[m] = sumHundredths(row[1 + lastMonth + m]);
-        }
-        c.latestMonth = monthNumber(row[columns - 1]);
-        result.push_back(std::move(c));
-    }
-    return result;
+    SideMonths bySide =
+        counterpartyMonthsBySide(session, year, book, side, counterparty, lastMonth);
+    return std::move(bySide[side]);
 }

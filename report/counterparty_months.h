@@ -1,6 +1,7 @@
 #pragma once
-// Per counterparty, one grouped query: its balance and what fell due and was paid in each
-// month of a year, in hundredths.
+// Per counterparty, from one query grouped by month: its balance and what fell due and was paid in
+// each month of a year, in hundredths.
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,13 @@ struct CounterpartyMonths {
 std::vector<CounterpartyMonths> counterpartyMonths(SQLTools& session, const std::string& year,
                                                    const std::string& book, const std::string& side,
                                                    const std::string& counterparty, int lastMonth);
+
+// The counterparties of each side (KM1) of year and book, by name; `side` when not empty
+// restricts them to that side.
+using SideMonths = std::map<std::string, std::vector<CounterpartyMonths>>;
+SideMonths counterpartyMonthsBySide(SQLTools& session, const std::string& year,
+                                    const std::string& book, const std::string& side,
+                                    const std::string& counterparty, int lastMonth);
 
 // A sum as the session renders it, in hundredths; an empty text (no line) is 0.
 long long sumHundredths(const std::string& text);

@@ -98,9 +98,7 @@ std::vector<long long> agingTotals(const std::vector<CounterpartyMonths>& groups
     return totals;
 }
 
-std::string sideJson(SQLTools& session, const std::string& year, const std::string& book,
-                     const std::string& side) {
-    const auto groups = counterpartyMonths(session, year, book, side, "", 12);
+std::string sideJson(const std::string& side, const std::vector<CounterpartyMonths>& groups) {
     const SideTotals t = totalsOf(groups);
     AgingEdges edges;
     parseAgingEdges("", edges);
@@ -116,7 +114,8 @@ std::string sideJson(SQLTools& session, const std::string& year, const std::stri
 }  // namespace
 
 std::string overviewJson(SQLTools& session, const std::string& year, const std::string& book) {
+    // Both sides in one pass over the year's lines of the book.
+    SideMonths sides = counterpartyMonthsBySide(session, year, book, "", "", 12);
     return "{\"year\":" + jsonString(year) + ",\"book\":" + jsonString(book) + ",\"sides\":[" +
-           sideJson(session, year, book, "应付") + "," + sideJson(session, year, book, "应收") +
-           "]}";
+           sideJson("应付", sides["应付"]) + "," + sideJson("应收", sides["应收"]) + "]}";
 }

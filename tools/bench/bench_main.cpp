@@ -212,6 +212,29 @@ class Bench {
         printRow("rpA (month 06, all counterparties)", program, engine);
     }
 
+    // The overview of a year and book, and the ageing of one side as of month 12; the
+    // engine's best is one sorted grouping of the lines by month, counterparty and side.
+    void reports() {
+        FieldMap f{{"LB5", g_.years[1]}, {"LB7", g_.books[0]}};
+        const std::string lines =
+            " from B_CYFKB where lb5=" + sqlQuote(f["LB5"]) + " and lb7=" + sqlQuote(f["LB7"]);
+        double program = medianSeconds(o_.runs, [&] { call("ReportQZ", "overview", f); });
+        double engine = medianSeconds(o_.runs, [&] {
+            engine_.runQueries({"select km1,lb9,lb6,sum(qmye),sum(xzyfk),sum(xzfk)" + lines +
+                                " and lb6<='12' group by lb6,lb9,km1"});
+        });
+        printRow("overview (year and book, both sides)", program, engine);
+
+        f["LB6"] = "12";
+        f["KM1"] = "应付";
+        program = medianSeconds(o_.runs, [&] { call("ReportQZ", "aging", f); });
+        engine = medianSeconds(o_.runs, [&] {
+            engine_.runQueries({"select km1,lb9,lb6,sum(qmye),sum(xzyfk),sum(xzfk)" + lines +
+                                " and km1='应付' and lb6<='12' group by lb6,lb9,km1"});
+        });
+        printRow("aging (one side as of month 12)", program, engine);
+    }
+
     void carryForward() {
         FieldMap f{{"LB5", g_.years.back()}};
         double program = medianSeconds(1, [&] { call("QzFk", "kn", f); });
@@ -363,6 +386,7 @@ int main(int argc, char** argv) {
         if (wanted("add")) bench.entry();
         if (wanted("select")) bench.queries();
         if (wanted("rpA")) bench.statement();
+        if (wanted("overview")) bench.reports();
         if (wanted("kn")) bench.carryForward();
         if (wanted("insertPL")) bench.import();
         if (wanted("backup")) bench.backupRestore();
