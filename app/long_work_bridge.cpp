@@ -4,9 +4,9 @@
 #include <memory>
 
 #include "app/view_document.h"
-#include "beans/dispatcher.h"
 #include "db/gbk.h"
 #include "db/sql_tools.h"
+#include "dispatch/dispatcher.h"
 
 using nlohmann::json;
 

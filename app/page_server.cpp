@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <httplib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,12 +16,12 @@
 
 #include "app/connection_pool.h"
 #include "app/gzip_body.h"
+#include "app/help_viewer.h"
 #include "app/request_admission.h"
 #include "app/resources.h"
 #include "app/upload_store.h"
 #include "app/view_document.h"
 #include "db/gbk.h"
-#include "report/spreadsheet.h"
 
 using nlohmann::json;
 
@@ -441,14 +440,4 @@ void PageServer::answerGridRows(const httplib::Request& req, const std::string& 
     }
     res.set_header("Cache-Control", "no-store");
     sendText(req, res, std::move(html), "text/html; charset=gbk");
-}
-
-bool openHelp(const std::string& programFolder) {
-    struct stat st {};
-    std::string file = programFolder + "/help.chm";
-    if (::stat(file.c_str(), &st) != 0) {
-        file = programFolder + "/help/index.htm";
-        if (::stat(file.c_str(), &st) != 0) return false;
-    }
-    return startDetached({"xdg-open", file});
 }

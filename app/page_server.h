@@ -11,7 +11,7 @@
 
 #include "app/long_work_bridge.h"
 #include "app/upload_store.h"
-#include "beans/dispatcher.h"
+#include "dispatch/dispatcher.h"
 
 class SQLTools;
 namespace httplib {
@@ -73,7 +73,3 @@ class PageServer {
     nlohmann::json postedView_;  // the View sent by beforePost, for the next form post
     UploadStore uploads_;
 };
-
-// Opens help.chm of the folder when it exists, else the folder's help/index.htm, with the
-// desktop's opener, detached. False when there is nothing to open or nothing could start.
-bool openHelp(const std::string& programFolder);

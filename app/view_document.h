@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/page_document.h"
+#include "dispatch/page_document.h"
 
 class ViewDocument : public PageDocument {
   public:

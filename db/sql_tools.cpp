@@ -10,8 +10,8 @@
 #include "db/fbal.h"
 #include "db/html_escape.h"
 #include "db/line_key.h"
+#include "db/log.h"
 #include "db/prepared_queries.h"
-#include "maint/log.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "db/credentials.h"
 #include "db/fbal.h"
 #include "db/gbk.h"
+#include "db/log.h"
 #include "db/sql_tools.h"
-#include "maint/log.h"
 #include "maint/restored_database_check.h"
 
 namespace {

@@ -14,10 +14,6 @@ struct WorkbookError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Starts `argv` detached in a new session (no waiting, no zombie, none of this process's
-// files inherited); false when the program could not be executed.
-bool startDetached(const std::vector<std::string>& argv);
-
 // Opens a file visibly ($QZ_SPREADSHEET, else soffice --calc, else xdg-open), detached.
 // False when nothing could be started. `path` is a file-system path (UTF-8).
 bool openInSpreadsheet(const std::string& path);

@@ -1,4 +1,4 @@
-#include "maint/log.h"
+#include "db/log.h"
 
 #include <gtest/gtest.h>
 

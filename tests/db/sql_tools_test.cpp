@@ -11,7 +11,7 @@
 
 #include "db/fbal_exception.h"
 #include "db/gbk.h"
-#include "maint/log.h"
+#include "db/log.h"
 #include "tests/support/temp_program_folder.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Routing of page calls over a real delivered database: what is read, what is written.
-#include "beans/dispatcher.h"
+#include "dispatch/dispatcher.h"
 
 #include <gtest/gtest.h>
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <thread>
 
+#include "app/help_viewer.h"
 #include "db/sql_tools.h"
 #include "tests/host/view_test_support.h"
 #include "tests/support/temp_program_folder.h"

@@ -10,12 +10,12 @@
 #include <filesystem>
 #include <string>
 
-#include "beans/dispatcher.h"
 #include "db/amount.h"
 #include "db/credentials.h"
 #include "db/line_key.h"
 #include "db/sql_quote.h"
 #include "db/sql_tools.h"
+#include "dispatch/dispatcher.h"
 #include "tools/bench/bridge_round_trip.h"
 #include "tools/bench/engine_time.h"
 #include "tools/bench/fixed_page.h"

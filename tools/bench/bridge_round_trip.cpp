@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "beans/dispatcher.h"
 #include "db/sql_tools.h"
+#include "dispatch/dispatcher.h"
 #include "tools/bench/fixed_page.h"
 #include "tools/bench/stopwatch.h"
 

@@ -3,7 +3,7 @@
 #include <map>
 #include <string>
 
-#include "app/page_document.h"
+#include "dispatch/page_document.h"
 
 class FixedPage : public PageDocument {
   public:

@@ -1,16 +1,16 @@
-#include "beans/dispatcher.h"
+#include "dispatch/dispatcher.h"
 
 #include <sys/stat.h>
 
 #include <utility>
 
-#include "app/page_document.h"
 #include "beans/category_lists.h"
 #include "beans/login.h"
 #include "beans/xml_tree.h"
 #include "db/gbk.h"
 #include "db/html_escape.h"
 #include "db/sql_tools.h"
+#include "dispatch/page_document.h"
 #include "ledger/qzfk.h"
 #include "maint/backup.h"
 #include "report/report_qz.h"

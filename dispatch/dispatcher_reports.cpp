@@ -1,10 +1,10 @@
 // The report pages' routes of bean ReportQZ: ageing, statement of account, overview.
 // They read the page's fields for themselves and leave the captured field map alone: the
 // overview runs as the landing page loads, right after a form may have been captured.
-#include "app/page_document.h"
-#include "beans/dispatcher.h"
 #include "db/gbk.h"
 #include "db/html_escape.h"
+#include "dispatch/dispatcher.h"
+#include "dispatch/page_document.h"
 #include "report/company_line.h"
 #include "report/overview.h"
 #include "report/report_qz.h"
