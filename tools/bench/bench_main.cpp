@@ -262,27 +262,37 @@ class Bench {
         writeImportWorkbook(good, g_, std::atoi(year.c_str()), 10000);
         writeImportWorkbook(bad, g_, std::atoi(year.c_str()), 10000);
         markLastRowInvalid(bad);
-        double validation = medianSeconds(1, [&] {
+        // Three runs of each, the program's and the engine's writing in turn, so that
+        // neither alone meets the engine's cleaning up of the rows removed between runs.
+        const int runs = 3;
+        double validation = medianSeconds(runs, [&] {
             callCaptured("QzFk", "insertPL", {{"EFile_Path", bad}});
         });
-        double whole = medianSeconds(1, [&] {
-            callCaptured("QzFk", "insertPL", {{"EFile_Path", good}});
-        });
-        bool stored = page_.written["main"].find("数据增加成功") != std::string::npos;
-        ResultTable rows = session_.queryTable(
-            "select DM,LB5,LB6,LB7,KM1,KM2,LB9,LB8,DW1,DW2,LB1,LB2,LB3,LB4,HTJE,JSJE,XZYFK,XZFK,"
-            "QMYE,SFJE,BZ from B_CYFKB where BZ='导入'",
-            "");
-        rows.erase(rows.begin());
-        for (auto& r : rows) r[0] = "E" + r[0];
-        double engine = medianSeconds(1, [&] {
-            engine_.insertRows(
-                "insert into B_CYFKB (DM,LB5,LB6,LB7,KM1,KM2,LB9,LB8,DW1,DW2,LB1,"
-                "LB2,LB3,LB4,HTJE,JSJE,XZYFK,XZFK,QMYE,SFJE,BZ) values "
-                "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-                rows);
-        });
-        session_.executeSql("delete from B_CYFKB where BZ='导入'");
+        std::vector<double> wholeRuns, engineRuns;
+        bool stored = true;
+        ResultTable rows;
+        for (int run = 0; run < runs; ++run) {
+            wholeRuns.push_back(secondsOf([&] {
+                callCaptured("QzFk", "insertPL", {{"EFile_Path", good}});
+            }));
+            stored = stored && page_.written["main"].find("数据增加成功") != std::string::npos;
+            rows = session_.queryTable(
+                "select DM,LB5,LB6,LB7,KM1,KM2,LB9,LB8,DW1,DW2,LB1,LB2,LB3,LB4,HTJE,JSJE,XZYFK,"
+                "XZFK,QMYE,SFJE,BZ from B_CYFKB where BZ='导入'",
+                "");
+            rows.erase(rows.begin());
+            session_.executeSql("delete from B_CYFKB where BZ='导入'");
+            for (auto& r : rows) r[0] = "E" + r[0];
+            engineRuns.push_back(secondsOf([&] {
+                engine_.insertRows(
+                    "insert into B_CYFKB (DM,LB5,LB6,LB7,KM1,KM2,LB9,LB8,DW1,DW2,LB1,"
+                    "LB2,LB3,LB4,HTJE,JSJE,XZYFK,XZFK,QMYE,SFJE,BZ) values "
+                    "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                    rows);
+            }));
+            session_.executeSql("delete from B_CYFKB where BZ='导入'");
+        }
+        const double whole = median(wholeRuns), engine = median(engineRuns);
         printRow("insertPL validation (10,000 rows)", validation, engine);
         printRow(std::string("insertPL writing (10,000 rows") + (stored ? ")" : ", FAILED)"),
                  whole - validation, engine);

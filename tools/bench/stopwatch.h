@@ -11,10 +11,15 @@ inline double secondsOf(const std::function<void()>& work) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The median of times measured apart (at least one).
+inline double median(std::vector<double> times) {
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
 // Runs `work` `runs` times (at least once); the median in seconds.
 inline double medianSeconds(int runs, const std::function<void()>& work) {
     std::vector<double> times;
     for (int i = 0; i < std::max(runs, 1); ++i) times.push_back(secondsOf(work));
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return median(std::move(times));
 }
