@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -70,9 +71,11 @@ Options parseOptions(int argc, char** argv) {
     return o;
 }
 
+// Times below 10 ms keep three decimals: the small routes take tens of microseconds.
 void printRow(const std::string& work, double program, double engine) {
-    std::printf("| %-44s | %10.1f ms | %10.1f ms | %6.2f |\n", work.c_str(), program * 1000,
-                engine * 1000, engine > 0 ? program / engine : 0.0);
+    const int decimals = std::min(program, engine) < 0.01 ? 3 : 1;
+    std::printf("| %-44s | %10.*f ms | %10.*f ms | %6.2f |\n", work.c_str(), decimals,
+                program * 1000, decimals, engine * 1000, engine > 0 ? program / engine : 0.0);
     std::fflush(stdout);
 }
 

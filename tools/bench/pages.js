@@ -41,11 +41,15 @@ async function measure(cdp, rows, name, action, visible) {
   let outcome = 'ok', result;
   try {
     await action();
+    let timer;
     result = await Promise.race([
       visible(),
-      new Promise((_, reject) => setTimeout(() => reject(new Error('timeout')), stepTimeout)),
-      (async () => { while (!capped) await new Promise((r) => setTimeout(r, 50)); throw new Error('cap'); })(),
-    ]);
+      new Promise((_, reject) => { timer = setTimeout(() => reject(new Error('timeout')), stepTimeout); }),
+      (async () => {
+        while (!capped && !stopped) await new Promise((r) => setTimeout(r, 50));
+        if (capped) throw new Error('cap');
+      })(),
+    ]).finally(() => { clearTimeout(timer); stopped = true; });
   } catch (e) {
     outcome = e.message === 'cap' ? 'stopped above 4 GB' : e.message === 'timeout' ? 'no result in 180 s' : e.message.split('\n')[0];
   }
