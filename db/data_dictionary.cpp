@@ -68,6 +68,24 @@ std::string insertSql(const NameMap& types, const std::string& table, const Fiel
     return "insert into " + table + " (" + columns + ") values (" + values + ")";
 }
 
+ParameterizedInsert parameterizedInsert(const NameMap& types, const std::string& table,
+                                        const FieldMap& fields) {
+    ParameterizedInsert insert;
+    std::string columns, marks;
+    for (const auto& [name, type] : types) {
+        const std::string value = fieldOf(fields, name);
+        if (value.empty() || literal(type, value).empty()) continue;
+        columns += name + ",";
+        marks += "?,";
+        // The engine converts each text to its column's type, as it does a quoted literal.
+        insert.parameters.push_back(type == "date" ? dateOnly(value) : value);
+    }
+    dropFinalComma(columns);
+    dropFinalComma(marks);
+    insert.sql = "insert into " + table + " (" + columns + ") values (" + marks + ")";
+    return insert;
+}
+
 PreparedInsert preparedInsert(const NameMap& types, const std::string& table) {
     PreparedInsert insert;
     std::string columns, marks;

@@ -17,6 +17,15 @@ std::string insertSql(SQLTools& session, const std::string& table, const FieldMa
 // The same from types already read (import builds thousands of statements).
 std::string insertSql(const NameMap& types, const std::string& table, const FieldMap& fields);
 
+// The same INSERT with "?" for the values, which come apart in `parameters`, so that a
+// route saving one line at a time runs one kept statement for the same columns.
+struct ParameterizedInsert {
+    std::string sql;
+    TextList parameters;
+};
+ParameterizedInsert parameterizedInsert(const NameMap& types, const std::string& table,
+                                        const FieldMap& fields);
+
 // The same INSERT for many rows: one parameter per column of a known type, in key order.
 // A row's parameters hold the values insertSql would paste; an empty text stands for NULL,
 // which is what leaving the column out gives.

@@ -50,6 +50,11 @@ class StatementImpl : public Counted<IStatement> {
         prepared_ = true;
     }
 
+    void UseTransaction(const Transaction& tr) override {
+        closeCursor();
+        tr_ = tr;
+    }
+
     void Execute(const std::string& sql) override {
         if (!sql.empty()) Prepare(sql);
         Execute();

@@ -26,6 +26,9 @@ enum SDT {
 class IStatement {
   public:
     virtual void Prepare(const std::string& sql) = 0;
+    // Later executes run in `tr`: a statement stays prepared across the transactions of its
+    // attachment (an open cursor is closed first).
+    virtual void UseTransaction(const Transaction& tr) = 0;
     virtual void Execute(const std::string& sql) = 0;
     virtual void Execute() = 0;
     virtual bool Fetch() = 0;

@@ -41,8 +41,8 @@ std::string nextLineKeySql() {
 TextList reserveLineKeys(WriteSteps& steps, std::size_t count) {
     TextList keys;
     if (count == 0) return keys;
-    const long long last = std::stoll(
-        steps.value("select gen_id(GEN_QZ_DM," + std::to_string(count) + ") from rdb$database"));
+    const long long last = std::stoll(steps.value(
+        "select gen_id(GEN_QZ_DM,cast(? as bigint)) from rdb$database", {std::to_string(count)}));
     keys.reserve(count);
     for (long long value = last - static_cast<long long>(count) + 1; value <= last; ++value)
         keys.push_back(lineKeyOf(value));

@@ -9,6 +9,7 @@
 #include "db/credentials.h"
 #include "db/fbal.h"
 #include "db/html_escape.h"
+#include "db/kept_statements.h"
 #include "db/line_key.h"
 #include "db/log.h"
 #include "db/prepared_queries.h"
@@ -39,6 +40,7 @@ struct SQLTools::State {
     FBAL::Transaction transaction;
     FBAL::Statement statement;
     PreparedQueries prepared;
+    KeptStatements kept;
     Log log;
 };
 
@@ -87,7 +89,9 @@ class Call {
 // The steps of a write transaction, all on the call's one statement.
 class Steps : public WriteSteps {
   public:
-    explicit Steps(FBAL::IStatement& statement) : statement_(statement) {}
+    Steps(FBAL::IStatement& statement, const FBAL::Database& database,
+          const FBAL::Transaction& transaction, KeptStatements& kept)
+        : statement_(statement), database_(database), transaction_(transaction), kept_(kept) {}
 
     long long execute(const std::string& sql) override {
         statement_.Execute(sql);
@@ -96,9 +100,19 @@ class Steps : public WriteSteps {
 
     std::string value(const std::string& sql) override {
         statement_.Execute(sql);
-        statement_.Fetch();  // without a row, column 1 keeps its empty (NULL) value
-        const std::vector<ColumnKind> kinds = columnKinds(statement_);
-        return kinds.empty() ? std::string() : renderedColumn(statement_, 1, kinds[0]);
+        return firstValue(statement_);
+    }
+
+    long long execute(const std::string& sql, const TextList& parameters) override {
+        return kept_.execute(database_, transaction_, sql, parameters).AffectedRows();
+    }
+
+    std::string value(const std::string& sql, const TextList& parameters) override {
+        FBAL::IStatement& statement = kept_.execute(database_, transaction_, sql, parameters);
+        std::string first = firstValue(statement);
+        while (statement.Fetch()) {
+        }  // read to the end, so the kept statement's cursor is closed before the commit
+        return first;
     }
 
     void executeRows(const std::string& preparedSql, const ResultTable& rows) override {
@@ -120,7 +134,17 @@ class Steps : public WriteSteps {
     }
 
   private:
+    // Column 1 of the first row; without a row, column 1 keeps its empty (NULL) value.
+    static std::string firstValue(FBAL::IStatement& statement) {
+        statement.Fetch();
+        const std::vector<ColumnKind> kinds = columnKinds(statement);
+        return kinds.empty() ? std::string() : renderedColumn(statement, 1, kinds[0]);
+    }
+
     FBAL::IStatement& statement_;
+    const FBAL::Database& database_;
+    const FBAL::Transaction& transaction_;
+    KeptStatements& kept_;
 };
 
 // The engine's code for a change refused in a read-only transaction.
@@ -156,6 +180,7 @@ SQLTools::SQLTools(const std::string& programFolder) : state_(std::make_unique<S
 
 SQLTools::~SQLTools() {
     state_->prepared.reset();
+    state_->kept.reset();
     state_->statement.clear();
     state_->transaction.clear();
     state_->database.clear();  // the last reference disconnects
@@ -175,6 +200,7 @@ Log& SQLTools::log() {
 
 void SQLTools::detach() {
     state_->prepared.reset();
+    state_->kept.reset();
     state_->statement.clear();
     state_->transaction.clear();
     if (state_->database) state_->database->Disconnect();
@@ -188,6 +214,7 @@ void SQLTools::attach() {
     // An older file (or a restored older backup) gets the sequence of the line keys.
     ensureLineKeySequence(database);
     state_->prepared.reset();
+    state_->kept.reset();
     state_->statement.clear();
     state_->transaction.clear();
     state_->database = std::move(database);
@@ -341,7 +368,7 @@ bool SQLTools::executeBatch(TextList statements, const std::string& preparedSql,
 bool SQLTools::inTransaction(const std::function<bool(WriteSteps&)>& work) {
     try {
         Call call(state_->database, state_->transaction, state_->statement);
-        Steps steps(call.statement());
+        Steps steps(call.statement(), state_->database, state_->transaction, state_->kept);
         if (!work(steps)) return false;
         call.commit();
         return true;

@@ -18,6 +18,11 @@ class WriteSteps {
     virtual std::string value(const std::string& sql) = 0;
     // `preparedSql` once per row of parameters (an empty text is NULL).
     virtual void executeRows(const std::string& preparedSql, const ResultTable& rows) = 0;
+    // As execute and value, for a statement that routes run often: its "?" parameters are
+    // set to `parameters` in order (an empty text is NULL) and it is prepared once per
+    // attachment.
+    virtual long long execute(const std::string& sql, const TextList& parameters) = 0;
+    virtual std::string value(const std::string& sql, const TextList& parameters) = 0;
 
   protected:
     ~WriteSteps() = default;

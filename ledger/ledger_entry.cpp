@@ -18,21 +18,20 @@ bool periodLocked(WriteSteps& steps, const FieldMap& fields) {
 }
 
 // The audit mark is set only by the lock routes, never from a page.
-std::string lineInsert(const NameMap& types, FieldMap fields) {
+ParameterizedInsert lineInsert(const NameMap& types, FieldMap fields) {
     fields.erase("SH");
-    return insertSql(types, "B_CYFKB", fields);
+    return parameterizedInsert(types, "B_CYFKB", fields);
 }
 
-// The line a key names. Older keys were not unique: among lines sharing one, it is the
-// first the engine stored, which is also the line whose detail `search` shows.
-std::string keyedLine(const std::string& key) {
-    return "rdb$db_key=(select first 1 k.rdb$db_key from B_CYFKB k where k.dm=" + sqlQuote(key) +
-           " order by k.rdb$db_key)";
-}
-
-// Deletes the line a key names unless it or its booking period is audited.
-std::string writableLineDelete(const std::string& key) {
-    return "delete from B_CYFKB d where d." + keyedLine(key) + " and " + writableLineCondition("d");
+// Deletes the line a key names (its one parameter) unless it or its booking period is
+// audited. Older keys were not unique: among lines sharing one, it is the first the engine
+// stored, which is also the line whose detail `search` shows.
+const std::string& writableLineDelete() {
+    static const std::string sql =
+        "delete from B_CYFKB d where d.rdb$db_key=(select first 1 k.rdb$db_key from B_CYFKB k "
+        "where k.dm=? order by k.rdb$db_key) and " +
+        writableLineCondition("d");
+    return sql;
 }
 
 const char kAuditedLine[] = "这条记录所在月份的数据已经审核，不能删除。";
@@ -50,7 +49,8 @@ bool QzFk::add(FieldMap fields, std::string& newKey) {
         if (periodLocked(steps, fields)) return false;
         key = reserveLineKeys(steps, 1).front();
         fields["DM"] = key;
-        return steps.execute(lineInsert(types, fields)) == 1;
+        const ParameterizedInsert insert = lineInsert(types, fields);
+        return steps.execute(insert.sql, insert.parameters) == 1;
     });
     // The page appends the key to its list only on success: a refused line hands back none.
     if (stored) newKey = key;
@@ -64,10 +64,11 @@ bool QzFk::update(FieldMap fields) {
     const std::string key = fieldOf(fields, "DM");
     if (key.empty()) return false;
     deriveEntryFields(session_, fields);
-    const std::string insert = lineInsert(fieldTypes(session_, "B_CYFKB"), fields);
+    const ParameterizedInsert insert = lineInsert(fieldTypes(session_, "B_CYFKB"), fields);
     return session_.inTransaction([&](WriteSteps& steps) {
         if (periodLocked(steps, fields)) return false;
-        return steps.execute(writableLineDelete(key)) == 1 && steps.execute(insert) == 1;
+        return steps.execute(writableLineDelete(), {key}) == 1 &&
+               steps.execute(insert.sql, insert.parameters) == 1;
     });
 }
 
@@ -75,9 +76,8 @@ bool QzFk::del(const FieldMap& fields, std::string& refusal) {
     const std::string key = fieldOf(fields, "LIST");
     refusal = kRefusedDelete;
     const bool deleted = session_.inTransaction([&](WriteSteps& steps) {
-        if (steps.execute(writableLineDelete(key)) == 1) return true;
-        const bool present =
-            steps.value("select count(*) from B_CYFKB where dm=" + sqlQuote(key)) != "0";
+        if (steps.execute(writableLineDelete(), {key}) == 1) return true;
+        const bool present = steps.value("select count(*) from B_CYFKB where dm=?", {key}) != "0";
         refusal = present ? kAuditedLine : kMissingLine;
         return false;
     });

@@ -33,7 +33,9 @@ bool isPeriodLocked(SQLTools& session, const std::string& year, const std::strin
 
 bool isPeriodLocked(WriteSteps& steps, const std::string& year, const std::string& month,
                     const std::string& book, const std::string& side) {
-    return steps.value(auditedQuery(periodCondition(year, month, book, side))) == "是";
+    // The period is named twice: once among audited lines, once among lines marked otherwise.
+    static const std::string query = auditedQuery("lb5=? and lb6=? and lb7=? and km1=?");
+    return steps.value(query, {year, month, book, side, year, month, book, side}) == "是";
 }
 
 bool isOpeningPeriodLocked(WriteSteps& steps, const std::string& year) {

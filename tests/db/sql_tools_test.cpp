@@ -265,6 +265,37 @@ TEST_F(Session, PreparedQueriesReadEachCommitAndSurviveAReattach) {
     EXPECT_EQ(session->queryPrepared(byKey, {"DM-1"}), (ResultTable{{"BZ"}, {"b"}}));
 }
 
+// Kept write statements run in each transaction they are used in: a rolled-back run leaves
+// nothing, a later one sees what was committed between, and a reattach prepares them anew.
+TEST_F(Session, KeptWriteStatementsRunInTheTransactionAtHand) {
+    const std::string insert = "insert into B_CYFKB (DM, BZ) values (?, ?)";
+    const std::string count = "select count(*) from B_CYFKB where dm starting with ?";
+    ASSERT_TRUE(session->inTransaction([&](WriteSteps& steps) {
+        return steps.execute(insert, {"K-1", "甲"}) == 1 && steps.value(count, {"K-"}) == "1";
+    }));
+    EXPECT_FALSE(session->inTransaction([&](WriteSteps& steps) {
+        steps.execute(insert, {"K-2", ""});  // an empty text is NULL
+        EXPECT_EQ(steps.value("select count(*) from B_CYFKB where dm=? and bz is null", {"K-2"}),
+                  "1");
+        return false;
+    }));
+    ASSERT_TRUE(session->executeSql("insert into B_CYFKB (DM, BZ) values ('K-3', '丙')"));
+    session->detach();
+    session->attach();
+    std::string seen;
+    ASSERT_TRUE(session->inTransaction([&](WriteSteps& steps) {
+        seen = steps.value(count, {"K-"});
+        return steps.execute(insert, {"K-4", "丁"}) == 1;
+    }));
+    EXPECT_EQ(seen, "2");
+    EXPECT_EQ(
+        session->queryTable("select dm, bz from B_CYFKB where dm starting with 'K-' order by dm"),
+        (ResultTable{{"DM", "BZ"}, {"K-1", "甲"}, {"K-3", "丙"}, {"K-4", "丁"}}));
+    // A statement the engine refuses fails its transaction and does not stay kept broken.
+    EXPECT_FALSE(session->inTransaction(
+        [&](WriteSteps& steps) { return steps.execute("update nowhere set x=?", {"1"}) == 1; }));
+}
+
 TEST_F(Session, BlobStatementRoundTripsGbkText) {
     EXPECT_TRUE(session->executeWithBlob("update B_XML set xml_str=? where filename='km'",
                                          "<tree>工程款</tree>"));
