@@ -44,7 +44,7 @@ std::string carriedLinesInsert(const std::string& year, const std::string& previ
            ",g.HTJE,g.JSJE,g.QMYE,g.QMYE from (select " + grouped.substr(1) +
            ",coalesce(sum(htje),0) HTJE,coalesce(sum(jsje),0) JSJE,sum(qmye) QMYE"
            " from B_CYFKB where LB5=" +
-           sqlQuote(previous) + " group by LB5" + grouping + " having sum(qmye)<>0) g";
+           sqlQuote(previous) + " group by " + grouping.substr(1) + " having sum(qmye)<>0) g";
 }
 
 }  // namespace
