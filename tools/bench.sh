@@ -29,4 +29,4 @@ QZ_SPREADSHEET=true "$repo/build/qz" --serve --port 0 --folder "$folder" \
 qz_pid=$!
 for _ in $(seq 100); do [ -s "$folder/serve.txt" ] && break; sleep 0.1; done
 echo
-NODE_PATH="$repo/tests/browser/node_modules" node "$repo/tools/bench/pages.js" "$(head -1 "$folder/serve.txt")"
+NODE_PATH="$repo/tests/browser/node_modules" node "$repo/tools/bench/pages.js" "$(head -1 "$folder/serve.txt")" "$qz_pid"

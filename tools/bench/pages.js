@@ -1,6 +1,6 @@
 // End-to-end page timings in headless Chromium against a running `qz --serve` on a
 // generated ledger: each step from the click to the moment its result is visible, and the
-// tab's peak resident memory meanwhile. Usage: node pages.js URL
+// tab's peak resident memory and the program's meanwhile. Usage: node pages.js URL QZ_PID
 // Results are recognised by what a person sees (visible rows, a message, a filled field),
 // not by exact markup, so the steps keep working while the pages change.
 'use strict';
@@ -8,8 +8,19 @@ const fs = require('node:fs');
 const { chromium } = require('playwright-core');
 
 const url = process.argv[2];
+const programPid = process.argv[3];
 const stepTimeout = 180000;              // milliseconds a step may take
 const memoryCap = 4 * 1024 * 1024 * 1024;  // a tab above this is stopped (shared machine)
+
+// Resident bytes of a process, 0 once it has ended.
+function residentBytes(pid) {
+  try {
+    const m = /VmRSS:\s+(\d+) kB/.exec(fs.readFileSync(`/proc/${pid}/status`, 'utf8'));
+    return m ? Number(m[1]) * 1024 : 0;
+  } catch (e) {
+    return 0;
+  }
+}
 
 // Resident bytes of the browser's renderer processes (the tab and its frames).
 async function rendererBytes(cdp) {
@@ -17,10 +28,7 @@ async function rendererBytes(cdp) {
   let total = 0;
   for (const p of processInfo) {
     if (p.type !== 'renderer') continue;
-    try {
-      const m = /VmRSS:\s+(\d+) kB/.exec(fs.readFileSync(`/proc/${p.id}/status`, 'utf8'));
-      if (m) total += Number(m[1]) * 1024;
-    } catch (e) { /* the process ended */ }
+    total += residentBytes(p.id);
   }
   return total;
 }
@@ -28,11 +36,14 @@ async function rendererBytes(cdp) {
 // Runs `action` and waits for `visible`; the time between and the peak memory meanwhile.
 async function measure(cdp, rows, name, action, visible) {
   let peak = await rendererBytes(cdp);
+  const programBefore = programPid ? residentBytes(programPid) : 0;
+  let programPeak = programBefore;
   let stopped = false, capped = false;
   const sampler = (async () => {
     while (!stopped) {
       const bytes = await rendererBytes(cdp).catch(() => 0);
       peak = Math.max(peak, bytes);
+      if (programPid) programPeak = Math.max(programPeak, residentBytes(programPid));
       if (bytes > memoryCap) { capped = true; stopped = true; }
       await new Promise((r) => setTimeout(r, 20));
     }
@@ -56,11 +67,13 @@ async function measure(cdp, rows, name, action, visible) {
   const ms = Number(process.hrtime.bigint() - start) / 1e6;
   stopped = true;
   await sampler;
-  rows.push({ name, ms, peak, outcome });
-  process.stderr.write(`  ${name}: ${ms.toFixed(0)} ms, ${(peak / 1048576).toFixed(0)} MB ${outcome}\n`);
+  rows.push({ name, ms, peak, programBefore, programPeak, outcome });
+  process.stderr.write(`  ${name}: ${ms.toFixed(0)} ms, ${mb(peak)}, program ${mb(programBefore)} to ${mb(programPeak)} ${outcome}\n`);
   if (outcome !== 'ok') throw new Error(`${name}: ${outcome}`);
   return result;
 }
+
+const mb = (bytes) => `${(bytes / 1048576).toFixed(0)} MB`;
 
 const mid = (page) => page.frame({ name: 'mid' });
 
@@ -167,9 +180,14 @@ async function main() {
     await page.goto(url);
     await page.fill('input[name=UserName]', 'qz');
     await page.fill('input[name=Password]', 'qz');
-    await measure(cdp, rows, 'login', () => page.click('#loginButton'), () => page.waitForFunction(() =>
-      top.frames.length === 3 && top.frames.mid && top.frames.mid.document.readyState === 'complete',
-    null, { timeout: stepTimeout, polling: 'raf' }));
+    await measure(cdp, rows, 'login', () => page.click('#loginButton'), async () => {
+      await page.waitForFunction(() =>
+        top.frames.length === 3 && top.frames.mid && top.frames.mid.document.readyState === 'complete',
+      null, { timeout: stepTimeout, polling: 'raf' });
+      // The menu is shown once its entries are there.
+      while (!page.frame({ name: 'MenuFrame' })) await new Promise((r) => setTimeout(r, 10));
+      await page.frame({ name: 'MenuFrame' }).waitForSelector('p:text-is("财务付款录入")', { timeout: stepTimeout });
+    });
 
     // Entry: open, type-ahead, save a line.
     let f;
@@ -221,11 +239,12 @@ async function main() {
   } finally {
     await browser.close();
   }
-  console.log('| page step (headless Chromium)                | click to visible | tab peak memory |');
-  console.log('|----------------------------------------------|------------------|-----------------|');
+  console.log('| page step (headless Chromium)                | click to visible | tab peak memory | program memory (before, peak) |');
+  console.log('|----------------------------------------------|------------------|-----------------|-------------------------------|');
   for (const r of rows) {
     const time = r.outcome === 'ok' ? `${r.ms.toFixed(0)} ms` : r.outcome;
-    console.log(`| ${r.name.padEnd(44)} | ${time.padStart(16)} | ${((r.peak / 1048576).toFixed(0) + ' MB').padStart(15)} |`);
+    const program = `${mb(r.programBefore)}, ${mb(r.programPeak)}`;
+    console.log(`| ${r.name.padEnd(44)} | ${time.padStart(16)} | ${mb(r.peak).padStart(15)} | ${program.padStart(29)} |`);
   }
 }
 
