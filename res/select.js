@@ -169,6 +169,12 @@ function auto_year() {
   if (month && month.tagName === 'SELECT') selectValue(month, pad2(d.getMonth()));
 }
 
+// Report pages of one year: when the current year is not on the list of years, the latest one.
+function latestYearWhenNone() {
+  var year = fieldOf('LB5');
+  if (year && year.value === '' && year.options.length > 1) year.selectedIndex = year.options.length - 1;
+}
+
 // Result grids: the clicked row is painted and the previously marked one restored. The
 // marked row's number is kept, so that a paged grid paints it again when it is redrawn.
 var lightRow = null;

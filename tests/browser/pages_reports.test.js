@@ -158,3 +158,21 @@ test('the overview draws the ledger\'s sums for the chosen year and book', async
   assert.deepEqual(await mid.$$eval('#aging-0 text.bucketAmount', (ts) => ts.map((t) => t.textContent)),
     ['30.00', '130.00', '0.00', '0.00', '0.00', '0.00']);
 });
+
+test('pages of one year open on the latest listed year when the current year is not listed', async () => {
+  const later = await s.openSession(browser, program.url, 'qz', 'qz',
+    (p) => p.clock.install({ time: new Date('2061-06-15T09:00:00') }));
+  try {
+    const years = async (mid) => mid.$eval('select[name=LB5]', (el) => ({
+      chosen: el.value, last: el.options[el.options.length - 1].value,
+      listed: Array.from(el.options, (o) => o.value) }));
+    for (const menu of ['总览', '账龄分析', '对账单']) {
+      const { chosen, last, listed } = await years(await s.openMenu(later, menu));
+      assert.ok(!listed.includes('2061'), menu);
+      assert.equal(chosen, last, menu);
+      assert.notEqual(chosen, '', menu);
+    }
+  } finally {
+    await later.close();
+  }
+});

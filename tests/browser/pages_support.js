@@ -8,8 +8,10 @@ const startProgram = (options) => qz.startProgram(options);
 const startBrowser = () => qz.launchBrowser();
 
 // A logged-in session: the frameset, with helpers for its frames.
-async function openSession(browser, url, user = 'qz', password = 'qz') {
+// `prepare` runs on the new page before it loads anything (a fixed clock, say).
+async function openSession(browser, url, user = 'qz', password = 'qz', prepare = null) {
   const page = await browser.newPage();
+  if (prepare) await prepare(page);
   page.dialogs = [];
   page.on('dialog', async (d) => { page.dialogs.push(d.message()); await d.accept(); });
   await page.goto(url);
