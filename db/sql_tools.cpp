@@ -85,7 +85,7 @@ class Call {
 };
 
 // The steps of a write transaction, all on the call's one statement.
-class Steps : public WriteSteps {
+class Steps final : public WriteSteps {
   public:
     explicit Steps(FBAL::IStatement& statement) : statement_(statement) {}
 
