@@ -15,9 +15,10 @@ std::vector<ColumnKind> columnKinds(FBAL::IStatement& statement) {
 
 namespace {
 
-std::string printed(const char* format, double value) {
+// Six decimals, as "%f" prints them.
+std::string sixDecimals(double value) {
     char buffer[512];
-    std::snprintf(buffer, sizeof buffer, format, value);
+    std::snprintf(buffer, sizeof buffer, "%f", value);
     return buffer;
 }
 
@@ -38,7 +39,7 @@ std::string renderedColumn(FBAL::IStatement& statement, int column, const Column
         if (appendSixDecimalsOfExact(text, exact, kind.scale)) return text;
         double value = 0;
         statement.Get(column, value);
-        return printed("%f", value);
+        return sixDecimals(value);
     }
     if (kind.type == FBAL::sdInteger) {
         int value = 0;

@@ -87,7 +87,7 @@ class Call {
 };
 
 // The steps of a write transaction, all on the call's one statement.
-class Steps : public WriteSteps {
+class Steps final : public WriteSteps {
   public:
     Steps(FBAL::IStatement& statement, const FBAL::Database& database,
           const FBAL::Transaction& transaction, KeptStatements& kept)

@@ -79,8 +79,9 @@ TEST_F(OverviewTest, EveryNumberIsTheEnginesSum) {
             const std::string name = text(entry["name"]);
             EXPECT_FALSE(name.empty());
             EXPECT_EQ(text(entry["balance"]), engine("qmye", km, "lb9='" + name + "'"));
-            if (!previous.empty())
+            if (!previous.empty()) {
                 EXPECT_GE(parseAmount(previous), parseAmount(text(entry["balance"])));
+            }
             previous = text(entry["balance"]);
         }
         // The ageing chart is the ageing table's totals as of the latest month.
