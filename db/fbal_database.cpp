@@ -112,6 +112,22 @@ void SetForcedWrites(const std::string& file, const std::string& user, const std
     ThrowOnError(status, "Database::SetForcedWrites", "isc_detach_database failed");
 }
 
+void DropDatabase(const std::string& file, const std::string& user, const std::string& password) {
+    ParameterBlock dpb(isc_dpb_version1);
+    dpb.addText(isc_dpb_user_name, user);
+    dpb.addText(isc_dpb_password, password);
+    ISC_STATUS_ARRAY status;
+    isc_db_handle handle = 0;
+    gds().isc_attach_database(status, 0, file.c_str(), &handle, dpb.length(), dpb.data());
+    ThrowOnError(status, "Database::Drop", "isc_attach_database failed");
+    gds().isc_drop_database(status, &handle);
+    if (status[0] == 1 && status[1]) {
+        ISC_STATUS_ARRAY ignored;
+        gds().isc_detach_database(ignored, &handle);
+    }
+    ThrowOnError(status, "Database::Drop", "isc_drop_database failed");
+}
+
 void CreateDatabaseFile(const std::string& file, const std::string& user,
                         const std::string& password, int pageSize) {
     ParameterBlock dpb(isc_dpb_version1);
