@@ -92,7 +92,10 @@ std::string attachFailure(const std::string& path, const std::exception& e) {
 // Says why the program cannot start: on the error output, and in a dialog in window mode.
 void reportStartupFailure(const std::string& utf8Text, bool serve) {
     std::cerr << utf8Text;
-    if (!serve) showStartupFailure(utf8Text);
+    const std::string prefix = "qz: ";
+    if (!serve)
+        showStartupFailure(utf8Text.rfind(prefix, 0) == 0 ? utf8Text.substr(prefix.size())
+                                                          : utf8Text);
 }
 
 // The session on the folder's database (qz.fdb, or the server qz.conf names); nothing when
