@@ -113,7 +113,7 @@ long otherAttachments(SQLTools& session) {
 }
 
 std::string othersRefusal(long others) {
-    const std::string who = others > 0 ? std::to_string(others) + " 个" : "";
+    const std::string who = others > 0 ? " " + std::to_string(others) + " 个" : "";
     return "恢复没有进行：还有" + who +
            "其他连接正在使用这个数据库（其他会计的 qz 或别的程序）。"
            "恢复会替换全部数据，只能在没有其他人连接时进行。请其他人都退出 qz 后再恢复。";

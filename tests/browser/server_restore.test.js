@@ -75,7 +75,7 @@ test('a restore on the server is refused while another program is attached', { s
     await s.workDone(mid);
     const refused = await s.takeAlert(mid);
     assert.equal(refused.kind, 'err');
-    assert.match(refused.text, /^恢复失败\.\.\.恢复没有进行：还有1 个其他连接正在使用这个数据库/);
+    assert.match(refused.text, /^恢复失败\.\.\.恢复没有进行：还有 1 个其他连接正在使用这个数据库/);
   } finally {
     await other.close();
   }

@@ -94,7 +94,7 @@ TEST_F(ServerBackup, RestoreIsRefusedWhileAnotherProgramIsAttached) {
     waitForAttachments(2);
     std::string refusal;
     EXPECT_FALSE(restoreDatabase(*session_, "qz_bak1.fdb", refusal));
-    EXPECT_NE(refusal.find("还有1 个其他连接正在使用这个数据库"), std::string::npos) << refusal;
+    EXPECT_NE(refusal.find("还有 1 个其他连接正在使用这个数据库"), std::string::npos) << refusal;
     EXPECT_TRUE(session_->attached());
     EXPECT_EQ(payees(), "LB;甲公司;乙公司;");  // nothing replaced
 
