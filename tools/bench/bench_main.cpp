@@ -394,6 +394,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Generated in %.0f s\n", generated);
     if (o.generateOnly) return 0;
     fs::create_directories(o.folder + "/db");
+    if (o.only == "server") return runServerBench(o.folder, g, o.serverSettings) ? 0 : 1;
     std::printf("| %-44s | %13s | %13s | %6s |\n", "work", "program", "engine", "ratio");
     std::printf("|%s|%s|%s|%s|\n", std::string(46, '-').c_str(), std::string(15, '-').c_str(),
                 std::string(15, '-').c_str(), std::string(8, '-').c_str());
@@ -409,8 +410,7 @@ int main(int argc, char** argv) {
         if (wanted("insertPL")) bench.import();
         if (wanted("backup")) bench.backupRestore();
     }
-    if (o.server && (o.only.empty() || o.only == "server") &&
-        !runServerBench(o.folder, g, o.serverSettings))
+    if (o.server && o.only.empty() && !runServerBench(o.folder, g, o.serverSettings))
         return 1;
     if (!o.qz.empty() && o.only.empty()) {
         BridgeTiming t = measureBridgeRoundTrip(o.qz, o.folder, o.runs * 20);
