@@ -27,11 +27,16 @@ server_program() {
   if [ ! -x "$cache/usr/sbin/firebird" ]; then
     local download
     download="$(mktemp -d)"
-    (cd "$download" && apt-get download -q firebird3.0-server >/dev/null 2>&1) ||
+    # Without package lists (a fresh system) the lists are fetched once.
+    (cd "$download" && { apt-get download -q firebird3.0-server >/dev/null 2>&1 ||
+      { apt-get update -q >/dev/null && apt-get download -q firebird3.0-server >/dev/null 2>&1; }; }) ||
       die "cannot download the package firebird3.0-server"
-    mkdir -p "$cache"
-    dpkg-deb -x "$download"/firebird3.0-server_*.deb "$cache"
+    # Unpacked aside and moved in whole: another tree may be unpacking it at the same time.
+    dpkg-deb -x "$download"/firebird3.0-server_*.deb "$download/tree"
+    mkdir -p "$(dirname "$cache")"
+    [ -x "$cache/usr/sbin/firebird" ] || mv -T "$download/tree" "$cache" 2>/dev/null || true
     rm -rf "$download"
+    [ -x "$cache/usr/sbin/firebird" ] || die "cannot unpack firebird3.0-server into $cache"
   fi
   echo "$cache/usr/sbin/firebird"
 }
