@@ -6,10 +6,11 @@
 namespace {
 
 // Engine codes of the client library's refusals.
-constexpr int kNetworkError = 335544721;  // the host or port does not answer
-constexpr int kLoginRefused = 335544472;  // user name or password not accepted
-constexpr int kNoSuchFile = 335544344;    // I/O error: the server cannot open the path
-constexpr int kNoPermission = 335544352;  // the user may not open this database
+constexpr int kNetworkError = 335544721;     // the host or port does not answer
+constexpr int kConnectRejected = 335544421;  // something answers, but not a usable server
+constexpr int kLoginRefused = 335544472;     // user name or password not accepted
+constexpr int kNoSuchFile = 335544344;       // I/O error: the server cannot open the path
+constexpr int kNoPermission = 335544352;     // the user may not open this database
 
 // The engine's own texts of the failure on one line (they name the host, the system error).
 std::string engineDetail(const std::exception& error) {
@@ -44,6 +45,11 @@ std::string serverAttachFailure(const DatabaseLocation& location, const std::exc
             return "无法连接数据库服务器 " + server +
                    "：服务器没有应答。请确认服务器已开机、Firebird 服务已启动，"
                    "地址和端口正确，网络畅通。\n（" +
+                   detail + "）";
+        case kConnectRejected:
+            return "无法连接数据库服务器 " + server +
+                   "：对方拒绝了连接，那里可能不是 Firebird "
+                   "服务器，或版本不符。请确认地址和端口。\n（" +
                    detail + "）";
         case kLoginRefused:
             return "数据库服务器拒绝登录（用户名或密码错误）：" + server + "，用户 " +

@@ -7,6 +7,8 @@
 namespace FBAL {
 namespace {
 
+constexpr int kConnectTimeoutSeconds = 15;
+
 class DatabaseImpl : public Counted<IDatabase> {
   public:
     DatabaseImpl(std::string server, std::string file, std::string user, std::string password,
@@ -36,6 +38,8 @@ class DatabaseImpl : public Counted<IDatabase> {
         dpb.addText(isc_dpb_password, password_);
         if (!role_.empty()) dpb.addText(isc_dpb_sql_role_name, role_);
         if (!charset_.empty()) dpb.addText(isc_dpb_lc_ctype, charset_);
+        // A server that is switched off answers nothing: give up after a while, not minutes.
+        if (!server_.empty()) dpb.addInteger(isc_dpb_connect_timeout, kConnectTimeoutSeconds);
         const std::string name = server_.empty() ? file_ : server_ + ":" + file_;
         ISC_STATUS_ARRAY status;
         gds().isc_attach_database(status, 0, name.c_str(), &handle_, dpb.length(), dpb.data());
