@@ -95,6 +95,20 @@ bool serviceTask(SQLTools& session, const std::function<void(FBAL::IService&)>& 
     return runService(session, kRestoreFailure, task, output);
 }
 
+// Shuts the live database down unless anyone is attached. False when it was not done; then
+// `othersAttached` tells whether attachments were the reason (not, say, missing rights).
+bool shutDownUnused(SQLTools& session, const std::string& live, bool& othersAttached) {
+    std::vector<std::string> output;
+    if (runService(
+            session, kRestoreFailure,
+            [&](FBAL::IService& service) { service.ShutdownWhenUnused(live); }, output))
+        return true;
+    othersAttached = false;
+    for (const std::string& line : output)
+        othersAttached = othersAttached || line.find("shutdown unsuccessful") != std::string::npos;
+    return false;
+}
+
 void dropQuietly(const DatabaseLocation& location) {
     try {
         FBAL::DropDatabase(location.connectionString(), location.user, location.password);
@@ -137,8 +151,8 @@ bool replaceLive(SQLTools& session, const std::string& backupFile, std::string& 
     bool replaced = false;
     if (!backUp(session, safety)) {
         session.log().write(kRestoreFailure, "the live database could not be backed up first");
-    } else if (!serviceTask(session, [&](FBAL::IService& s) { s.ShutdownWhenUnused(live); })) {
-        refusal = othersRefusal(0);
+    } else if (bool othersAttached = false; !shutDownUnused(session, live, othersAttached)) {
+        if (othersAttached) refusal = othersRefusal(0);
     } else {
         replaced = restoreInto(session, backupFile, live);
         if (!replaced && !restoreInto(session, safety, live))

@@ -31,6 +31,9 @@ bool runService(SQLTools& session, const std::string& title,
         if (!finished) logFailure(session, title, service);
         return finished;
     } catch (const FBAL::Exception& error) {
+        // Some tasks are refused at once (a shutdown beside attachments): the reason is
+        // the output then.
+        output.push_back(error.FullText());
         session.log().write(title, error.FullText());
         try {
             if (service && service->Connected()) service->Disconnect();

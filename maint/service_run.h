@@ -11,6 +11,6 @@ class SQLTools;
 
 // Runs `task` on a new service attachment of the session's location and waits for it;
 // false when it could not start or reported an error (logged under `title`). `output`
-// receives the task's output lines.
+// receives the task's output lines, or the text of the error that refused it.
 bool runService(SQLTools& session, const std::string& title,
                 const std::function<void(FBAL::IService&)>& task, std::vector<std::string>& output);
