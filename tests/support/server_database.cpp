@@ -21,8 +21,8 @@ std::string environment(const char* name) {
 }
 
 std::string makeTemporaryFolder() {
-    const std::string base = environment("TMPDIR");
-    std::string pattern = (base.empty() ? std::string("/tmp") : base) + "/qz-server-test-XXXXXX";
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "qz-server-test-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create " + pattern);
     return pattern;
 }
