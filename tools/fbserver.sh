@@ -49,7 +49,11 @@ security_script() {
   echo "$script"
 }
 
-running() { [ -f "$home/pid" ] && kill -0 "$(cat "$home/pid")" 2>/dev/null; }
+# The recorded process is alive and still our server (its number may have been reused).
+running() {
+  [ -f "$home/pid" ] && [ -f "$home/program" ] || return 1
+  [ "$(readlink -f "/proc/$(cat "$home/pid")/exe" 2>/dev/null)" = "$(readlink -f "$(cat "$home/program")")" ]
+}
 
 free_port() {
   local port
@@ -120,6 +124,7 @@ start() {
     cd "$home"
     setsid "$program" >"$home/server.out" 2>&1 </dev/null &
     echo $! >"$home/pid"
+    echo "$program" >"$home/program"
   )
   wait_for_port "$port"
   echo "fbserver: listening on 127.0.0.1/$port, databases in $home/data" >&2
