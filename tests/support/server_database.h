@@ -32,7 +32,9 @@ class ServerDatabase {
     // Creates a delivered database under a new name in the server's folder (forced writes
     // off, as the embedded test databases), and a program folder whose qz.conf names it.
     explicit ServerDatabase(const TestServer& server);
-    ~ServerDatabase();  // drops the database and removes the program folder
+    // Drops the database and removes the program folder. End the sessions first: a database
+    // still attached stays in the server's folder until the server is stopped.
+    ~ServerDatabase();
     ServerDatabase(const ServerDatabase&) = delete;
     ServerDatabase& operator=(const ServerDatabase&) = delete;
 
