@@ -188,6 +188,11 @@ bool serverRestore(SQLTools& session, const std::string& slotName, std::string& 
         refusal = "所选的备份位置还没有备份，不能恢复。";
         return false;
     }
+    // Refused at once while others work (asked again once the backup has been checked).
+    if (const long others = otherAttachments(session); others > 0) {
+        refusal = othersRefusal(others);
+        return false;
+    }
     // The backup is restored and checked aside first: the live database is only touched
     // once the backup is known to restore whole.
     DatabaseLocation aside = session.location();
