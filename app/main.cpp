@@ -1,6 +1,7 @@
 // qz: the ledger program. `qz [--folder DIR]` shows the window; `qz --serve [--port N]
 // [--folder DIR]` only serves the pages to a browser. The program folder is the current
-// directory (after --folder); the database session is attached before any page is served.
+// directory (after --folder); the database session is attached before any page is served:
+// qz.fdb of the folder, or the database on a server that qz.conf or QZ_DATABASE names.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -16,6 +17,8 @@
 
 #include "app/main_window.h"
 #include "app/page_server.h"
+#include "app/server_attach_failure.h"
+#include "db/database_location.h"
 #include "db/fbal_exception.h"
 #include "db/gbk.h"
 #include "db/sql_tools.h"
@@ -86,6 +89,44 @@ std::string attachFailure(const std::string& path, const std::exception& e) {
     return "qz: cannot open the database " + path + ": " + reason + ".\n" + detail + "\n";
 }
 
+// Says why the program cannot start: on the error output, and in a dialog in window mode.
+void reportStartupFailure(const std::string& utf8Text, bool serve) {
+    std::cerr << utf8Text;
+    const std::string prefix = "qz: ";
+    if (!serve)
+        showStartupFailure(utf8Text.rfind(prefix, 0) == 0 ? utf8Text.substr(prefix.size())
+                                                          : utf8Text);
+}
+
+// The session on the folder's database (qz.fdb, or the server qz.conf names); nothing when
+// it cannot be attached, after saying why.
+std::unique_ptr<SQLTools> openSession(const std::string& folder, bool serve) {
+    DatabaseLocation location;
+    try {
+        location = configuredLocation(folder);
+    } catch (const std::exception& e) {
+        reportStartupFailure("qz: cannot read the database settings: " + gbkToUtf8(e.what()) + "\n",
+                             serve);
+        return nullptr;
+    }
+    struct stat st {};
+    if (!location.remote() && ::stat(location.path.c_str(), &st) != 0) {
+        reportStartupFailure("qz: cannot open the database " + location.path +
+                                 ": the file does not exist.\n",
+                             serve);
+        return nullptr;
+    }
+    try {
+        return std::make_unique<SQLTools>(folder, location);
+    } catch (const std::exception& e) {
+        reportStartupFailure(location.remote()
+                                 ? "qz: " + gbkToUtf8(serverAttachFailure(location, e)) + "\n"
+                                 : attachFailure(location.path, e),
+                             serve);
+        return nullptr;
+    }
+}
+
 // Serve mode ends on closeWindow, SIGINT or SIGTERM: each writes one byte into this pipe.
 int endPipe[2] = {-1, -1};
 
@@ -121,20 +162,8 @@ int main(int argc, char** argv) {
     }
 
     // The database session first: no page is served without it.
-    const std::string databasePath = folder + "/qz.fdb";
-    struct stat st {};
-    if (::stat(databasePath.c_str(), &st) != 0) {
-        std::cerr << "qz: cannot open the database " << databasePath
-                  << ": the file does not exist.\n";
-        return 1;
-    }
-    std::unique_ptr<SQLTools> session;
-    try {
-        session = std::make_unique<SQLTools>(folder);
-    } catch (const std::exception& e) {
-        std::cerr << attachFailure(databasePath, e);
-        return 1;
-    }
+    std::unique_ptr<SQLTools> session = openSession(folder, options.serve);
+    if (!session) return 1;
     // This program now holds the folder: what an earlier run left half-done goes.
     removeBackupLeftovers(folder);
 

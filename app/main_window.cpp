@@ -28,6 +28,16 @@ void requestWindowClose() {
     g_idle_add(quitLoop, nullptr);
 }
 
+void showStartupFailure(const std::string& utf8Text) {
+    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
+                                               GTK_BUTTONS_CLOSE, "%s", utf8Text.c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), gbkToUtf8("往来账款管理系统").c_str());
+    gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+    gtk_dialog_run(GTK_DIALOG(dialog));
+    gtk_widget_destroy(dialog);
+    while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+}
+
 void runMainWindow(const std::string& url) {
     window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window), gbkToUtf8("往来账款管理系统").c_str());

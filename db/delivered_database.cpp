@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "db/credentials.h"
+#include "db/database_location.h"
 #include "db/fbal.h"
 #include "db/line_key.h"
 #include "db/md5.h"
@@ -173,23 +174,42 @@ void fillDatabase(const FBAL::Database& db) {
     tr->Commit();
 }
 
+void removeHalfMadeDatabase(const DatabaseLocation& location) {
+    if (!location.remote()) {
+        std::error_code ignored;
+        std::filesystem::remove(location.path, ignored);
+        return;
+    }
+    try {
+        FBAL::DropDatabase(location.connectionString(), location.user, location.password);
+    } catch (const FBAL::Exception&) {
+        // The server is gone or holds it: nothing more can be done from here.
+    }
+}
+
 }  // namespace
 
 void createDeliveredDatabase(const std::string& path) {
     if (std::filesystem::exists(path))
         throw std::runtime_error("the file " + path + " already exists; it is left untouched");
-    FBAL::CreateDatabaseFile(path, kDatabaseUser, kDatabasePassword, kPageSize);
+    createDeliveredDatabase(DatabaseLocation{"", path, kDatabaseUser, kDatabasePassword});
+}
+
+void createDeliveredDatabase(const DatabaseLocation& location) {
+    const std::string name = location.connectionString();
+    const std::string& user = location.user;
+    const std::string& password = location.password;
+    FBAL::CreateDatabaseFile(name, user, password, kPageSize);
     try {
         // Filled without waiting for the disk at every commit; forced writes come on at the end.
-        FBAL::SetForcedWrites(path, kDatabaseUser, kDatabasePassword, false);
-        FBAL::Database db = FBAL::DatabaseFactory("", path, kDatabaseUser, kDatabasePassword);
+        FBAL::SetForcedWrites(name, user, password, false);
+        FBAL::Database db = FBAL::DatabaseFactory(location.server, location.path, user, password);
         db->Connect();
         fillDatabase(db);
         db->Disconnect();
-        FBAL::SetForcedWrites(path, kDatabaseUser, kDatabasePassword, true);
+        FBAL::SetForcedWrites(name, user, password, true);
     } catch (...) {
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);  // a half-made file would be refused next time
+        removeHalfMadeDatabase(location);  // a half-made database would be refused next time
         throw;
     }
 }

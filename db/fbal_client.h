@@ -8,6 +8,7 @@ namespace FBAL {
     X(isc_attach_database)         \
     X(isc_create_database)         \
     X(isc_detach_database)         \
+    X(isc_drop_database)           \
     X(isc_database_info)           \
     X(isc_start_transaction)       \
     X(isc_commit_transaction)      \

@@ -7,6 +7,8 @@
 namespace FBAL {
 namespace {
 
+constexpr int kConnectTimeoutSeconds = 15;
+
 class DatabaseImpl : public Counted<IDatabase> {
   public:
     DatabaseImpl(std::string server, std::string file, std::string user, std::string password,
@@ -36,6 +38,8 @@ class DatabaseImpl : public Counted<IDatabase> {
         dpb.addText(isc_dpb_password, password_);
         if (!role_.empty()) dpb.addText(isc_dpb_sql_role_name, role_);
         if (!charset_.empty()) dpb.addText(isc_dpb_lc_ctype, charset_);
+        // A server that is switched off answers nothing: give up after a while, not minutes.
+        if (!server_.empty()) dpb.addInteger(isc_dpb_connect_timeout, kConnectTimeoutSeconds);
         const std::string name = server_.empty() ? file_ : server_ + ":" + file_;
         ISC_STATUS_ARRAY status;
         gds().isc_attach_database(status, 0, name.c_str(), &handle_, dpb.length(), dpb.data());
@@ -110,6 +114,22 @@ void SetForcedWrites(const std::string& file, const std::string& user, const std
     ThrowOnError(status, "Database::SetForcedWrites", "isc_attach_database failed");
     gds().isc_detach_database(status, &handle);
     ThrowOnError(status, "Database::SetForcedWrites", "isc_detach_database failed");
+}
+
+void DropDatabase(const std::string& file, const std::string& user, const std::string& password) {
+    ParameterBlock dpb(isc_dpb_version1);
+    dpb.addText(isc_dpb_user_name, user);
+    dpb.addText(isc_dpb_password, password);
+    ISC_STATUS_ARRAY status;
+    isc_db_handle handle = 0;
+    gds().isc_attach_database(status, 0, file.c_str(), &handle, dpb.length(), dpb.data());
+    ThrowOnError(status, "Database::Drop", "isc_attach_database failed");
+    gds().isc_drop_database(status, &handle);
+    if (status[0] == 1 && status[1]) {
+        ISC_STATUS_ARRAY ignored;
+        gds().isc_detach_database(ignored, &handle);
+    }
+    ThrowOnError(status, "Database::Drop", "isc_drop_database failed");
 }
 
 void CreateDatabaseFile(const std::string& file, const std::string& user,

@@ -38,6 +38,10 @@ Database DatabaseFactory(const std::string& server, const std::string& file,
 void CreateDatabaseFile(const std::string& file, const std::string& user,
                         const std::string& password, int pageSize);
 
+// Attaches `file` (a path or "HOST[/PORT]:PATH") alone and deletes the database. Throws
+// SQLException when the engine refuses (another attachment, no such database).
+void DropDatabase(const std::string& file, const std::string& user, const std::string& password);
+
 // Switches the file's forced writes (a write reaches the disk before a commit returns).
 void SetForcedWrites(const std::string& file, const std::string& user, const std::string& password,
                      bool forced);

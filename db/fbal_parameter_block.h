@@ -14,6 +14,10 @@ class ParameterBlock {
     explicit ParameterBlock(char version) { bytes_ += version; }
 
     void addTag(char tag) { bytes_ += tag; }
+    void addByte(char tag, unsigned char value) {  // one byte, no length
+        bytes_ += tag;
+        bytes_ += static_cast<char>(value);
+    }
     void addText(char tag, const std::string& text);
     void addInteger(char tag, int value);                 // length 4, little-endian
     void addLongText(char tag, const std::string& text);  // two-byte length

@@ -71,6 +71,26 @@ class ServiceImpl : public Counted<IService> {
         start(request, "Service::Restore");
     }
 
+    void ShutdownWhenUnused(const std::string& database) override {
+        requireConnected("Service::Shutdown");
+        ParameterBlock request;
+        request.addTag(isc_action_svc_properties);
+        request.addLongText(isc_spb_dbname, database);
+        request.addByte(isc_spb_prp_shutdown_mode, isc_spb_prp_sm_full);
+        // Waiting 0 seconds for the attachments to end: any attachment refuses the shutdown.
+        request.addLongInteger(isc_spb_prp_attachments_shutdown, 0);
+        start(request, "Service::Shutdown");
+    }
+
+    void BringOnline(const std::string& database) override {
+        requireConnected("Service::Online");
+        ParameterBlock request;
+        request.addTag(isc_action_svc_properties);
+        request.addLongText(isc_spb_dbname, database);
+        request.addByte(isc_spb_prp_online_mode, isc_spb_prp_sm_normal);
+        start(request, "Service::Online");
+    }
+
     bool Wait() override {
         requireConnected("Service::Wait");
         for (;;) {

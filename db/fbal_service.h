@@ -1,5 +1,5 @@
 #pragma once
-// The service manager of the engine: backup and restore.
+// The service manager of the engine: backup, restore, shutdown and online.
 #include <string>
 #include <vector>
 
@@ -21,6 +21,11 @@ class IService {
                         int flags = 0) = 0;
     virtual void Restore(const std::string& backupFile, const std::string& database,
                          int pageSize = 0, int flags = 0) = 0;
+    // Shuts `database` down fully (no attachment at all) once it has none: fails at once
+    // when another attachment exists. Wait() tells whether it was done.
+    virtual void ShutdownWhenUnused(const std::string& database) = 0;
+    // Brings a shut-down `database` back to normal use.
+    virtual void BringOnline(const std::string& database) = 0;
     // Polls until the task has ended. False when the engine reported an error for it
     // (a failed query, or an error line in its output); the output stays in Output().
     virtual bool Wait() = 0;

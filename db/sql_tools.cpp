@@ -6,7 +6,6 @@
 
 #include "db/amount.h"
 #include "db/column_text.h"
-#include "db/credentials.h"
 #include "db/fbal.h"
 #include "db/html_escape.h"
 #include "db/kept_statements.h"
@@ -16,7 +15,6 @@
 
 namespace {
 
-const char kDatabaseFile[] = "/qz.fdb";
 const char kBatchFailureTitle[] = "数据库批量操作错误";
 
 std::string trimmedBlanks(const std::string& text) {
@@ -36,6 +34,7 @@ std::string withoutTrailingSlash(std::string folder) {
 
 struct SQLTools::State {
     std::string programFolder;
+    DatabaseLocation location;
     FBAL::Database database;
     FBAL::Transaction transaction;
     FBAL::Statement statement;
@@ -173,8 +172,13 @@ void runQuery(const FBAL::Database& database, FBAL::Transaction& transaction,
 
 SQLTools::SQLTools() : SQLTools(std::filesystem::current_path().string()) {}
 
-SQLTools::SQLTools(const std::string& programFolder) : state_(std::make_unique<State>()) {
+SQLTools::SQLTools(const std::string& programFolder)
+    : SQLTools(programFolder, configuredLocation(withoutTrailingSlash(programFolder))) {}
+
+SQLTools::SQLTools(const std::string& programFolder, const DatabaseLocation& location)
+    : state_(std::make_unique<State>()) {
     state_->programFolder = withoutTrailingSlash(programFolder);
+    state_->location = location;
     attach();
 }
 
@@ -190,8 +194,12 @@ const std::string& SQLTools::programFolder() const {
     return state_->programFolder;
 }
 
+const DatabaseLocation& SQLTools::location() const {
+    return state_->location;
+}
+
 std::string SQLTools::databasePath() const {
-    return state_->programFolder + kDatabaseFile;
+    return state_->location.path;
 }
 
 Log& SQLTools::log() {
@@ -208,8 +216,9 @@ void SQLTools::detach() {
 }
 
 void SQLTools::attach() {
+    const DatabaseLocation& where = state_->location;
     FBAL::Database database =
-        FBAL::DatabaseFactory("", databasePath(), kDatabaseUser, kDatabasePassword);
+        FBAL::DatabaseFactory(where.server, where.path, where.user, where.password);
     database->Connect();
     // An older file (or a restored older backup) gets the sequence of the line keys.
     ensureLineKeySequence(database);

@@ -1,9 +1,11 @@
 #pragma once
-// The one database session: attaches qz.fdb of the program folder and speaks text.
+// The one database session: attaches the ledger of the program folder (qz.fdb, or the
+// database qz.conf names) and speaks text.
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "db/database_location.h"
 #include "db/text_types.h"
 
 class Log;
@@ -30,17 +32,23 @@ class WriteSteps {
 
 class SQLTools {
   public:
-    // Attaches folder + "/qz.fdb" as SYSDBA. The folder defaults to the current directory.
-    // Throws FBAL::Exception when the client library cannot be loaded or the file not attached.
+    // Attaches the folder's configured database (configuredLocation: folder + "/qz.fdb" as
+    // SYSDBA unless qz.conf or the environment names another). The folder defaults to the
+    // current directory. Throws FBAL::Exception when the client library cannot be loaded or
+    // the database not attached, std::runtime_error when qz.conf is not understood.
     SQLTools();
     explicit SQLTools(const std::string& programFolder);
+    // Attaches `location`, whatever the folder's settings say.
+    SQLTools(const std::string& programFolder, const DatabaseLocation& location);
     virtual ~SQLTools();
     SQLTools(const SQLTools&) = delete;
     SQLTools& operator=(const SQLTools&) = delete;
 
     // The program folder (a file-system path, UTF-8), without a trailing separator.
     const std::string& programFolder() const;
-    // programFolder() + "/qz.fdb".
+    // The attached database; its path is programFolder() + "/qz.fdb" by default.
+    const DatabaseLocation& location() const;
+    // location().path: a local path, or the path on the server's side.
     std::string databasePath() const;
 
     std::string queryValue(const std::string& sql);

@@ -156,14 +156,19 @@ bool BeanDispatcher::userBeans(PageDocument& document, const std::string& page,
             return false;
         }
         if (method == "getFiles") {
-            document.setElementHtml(page, "bfDiv",
-                                    backupSlotList(programFolder_, "bfDiv", "bfList"));
-            document.setElementHtml(page, "reDiv",
-                                    backupSlotList(programFolder_, "reDiv", "reList"));
+            document.setElementHtml(page, "bfDiv", backupSlotList(session_, "bfDiv", "bfList"));
+            document.setElementHtml(page, "reDiv", backupSlotList(session_, "reDiv", "reList"));
             return false;
         }
         if (method == "backup") return isBackupSlotName(param) && backupDatabase(session_, param);
-        if (method == "Restore") return isBackupSlotName(param) && restoreDatabase(session_, param);
+        if (method == "Restore") {
+            // Why a restore was refused, for the page to show (on a server: others attached).
+            std::string refusal;
+            const bool restored =
+                isBackupSlotName(param) && restoreDatabase(session_, param, refusal);
+            document.setElementHtml(page, "reWhy", htmlEscape(refusal));
+            return restored;
+        }
         return false;
     }
 

@@ -9,16 +9,18 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <system_error>
 #include <vector>
 
-#include "db/credentials.h"
 #include "db/fbal.h"
 #include "db/gbk.h"
 #include "db/log.h"
 #include "db/sql_tools.h"
 #include "maint/restored_database_check.h"
+#include "maint/server_backup.h"
+#include "maint/service_run.h"
 
 namespace {
 
@@ -38,51 +40,24 @@ std::string backupFolder(const SQLTools& session) {
     return fs::absolute(session.programFolder()).string() + "/db";
 }
 
-// "%Y年%m月%d日  %H:%M:%S" in local time; empty when the time cannot be converted.
-std::string slotTime(time_t when) {
-    struct tm local;
-    if (!localtime_r(&when, &local)) return std::string();
-    char text[64];
-    std::snprintf(text, sizeof text, "%04d年%02d月%02d日  %02d:%02d:%02d", local.tm_year + 1900,
-                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-    return text;
-}
-
-void logFailure(SQLTools& session, const std::string& title, const FBAL::Service& service) {
-    std::string text;
-    if (service)
-        for (const std::string& line : service->Output()) text += line + "\n";
-    session.log().write(title, text);
+// The slot list: each slot's label with the time of its backup (empty: unused).
+template <class TimeOfSlot>
+std::string slotListHtml(const std::string& divId, const std::string& listId,
+                         TimeOfSlot timeOfSlot) {
+    std::string options;
+    for (int slot = 1; slot <= 10; ++slot) {
+        const std::string name = slotName(slot);
+        std::string label = std::string("备份") + kNumerals[slot - 1];
+        const std::string made = timeOfSlot(name);
+        label += made.empty() ? std::string(" (未使用)") : " (备份时间：" + made + ")";
+        options += "<option value='" + name + "'>" + label + "</option>";
+    }
+    return "<div id=" + divId + "><select size=10 id=" + listId + ">" + options + "</select></div>";
 }
 
 void removeQuietly(const std::string& path) {
     std::error_code ignored;
     fs::remove(path, ignored);
-}
-
-// Runs one service task; false when it could not start or reported an error. `output`
-// receives the task's output lines.
-template <class Task>
-bool runService(SQLTools& session, const std::string& title, Task task,
-                std::vector<std::string>& output) {
-    FBAL::Service service;
-    try {
-        service = FBAL::ServiceFactory("", kDatabaseUser, kDatabasePassword);
-        service->Connect();
-        task(*service);
-        const bool finished = service->Wait();
-        output = service->Output();
-        service->Disconnect();
-        if (!finished) logFailure(session, title, service);
-        return finished;
-    } catch (const FBAL::Exception& error) {
-        session.log().write(title, error.FullText());
-        try {
-            if (service && service->Connected()) service->Disconnect();
-        } catch (const FBAL::Exception&) {
-        }
-        return false;
-    }
 }
 
 // The backup tool ends its verbose output with the number of bytes it wrote; a backup is
@@ -107,6 +82,15 @@ bool backupIsComplete(const std::vector<std::string>& output, const std::string&
 
 }  // namespace
 
+std::string backupTimeText(time_t when) {
+    struct tm local;
+    if (!localtime_r(&when, &local)) return std::string();
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d年%02d月%02d日  %02d:%02d:%02d", local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    return text;
+}
+
 bool isBackupSlotName(const std::string& name) {
     for (int slot = 1; slot <= 10; ++slot)
         if (name == slotName(slot)) return true;
@@ -115,23 +99,28 @@ bool isBackupSlotName(const std::string& name) {
 
 std::string backupSlotList(const std::string& folder, const std::string& divId,
                            const std::string& listId) {
-    std::string options;
-    for (int slot = 1; slot <= 10; ++slot) {
-        const std::string name = slotName(slot);
-        const std::string path = folder + "/db/" + name;
-        std::string label = std::string("备份") + kNumerals[slot - 1];
+    return slotListHtml(divId, listId, [&](const std::string& name) {
         struct stat info;
+        const std::string path = folder + "/db/" + name;
         if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
-            label += " (备份时间：" + slotTime(info.st_mtime) + ")";
-        else
-            label += " (未使用)";
-        options += "<option value='" + name + "'>" + label + "</option>";
-    }
-    return "<div id=" + divId + "><select size=10 id=" + listId + ">" + options + "</select></div>";
+            return backupTimeText(info.st_mtime);
+        return std::string();
+    });
+}
+
+std::string backupSlotList(SQLTools& session, const std::string& divId,
+                           const std::string& listId) {
+    if (!session.location().remote()) return backupSlotList(session.programFolder(), divId, listId);
+    const std::map<std::string, std::string> times = serverBackupTimes(session);
+    return slotListHtml(divId, listId, [&](const std::string& name) {
+        const auto found = times.find(name);
+        return found == times.end() ? std::string() : found->second;
+    });
 }
 
 bool backupDatabase(SQLTools& session, const std::string& slotName) {
     if (!isBackupSlotName(slotName)) return false;
+    if (session.location().remote()) return serverBackup(session, slotName);
     const std::string folder = backupFolder(session);
     std::error_code error;
     fs::create_directories(folder, error);
@@ -159,7 +148,13 @@ bool backupDatabase(SQLTools& session, const std::string& slotName) {
 }
 
 bool restoreDatabase(SQLTools& session, const std::string& slotName) {
+    std::string refusal;
+    return restoreDatabase(session, slotName, refusal);
+}
+
+bool restoreDatabase(SQLTools& session, const std::string& slotName, std::string& refusal) {
     if (!isBackupSlotName(slotName)) return false;
+    if (session.location().remote()) return serverRestore(session, slotName, refusal);
     const std::string folder = backupFolder(session);
     const std::string source = folder + "/" + slotName;
     std::error_code error;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "db/credentials.h"
+#include "db/database_location.h"
 #include "db/fbal.h"
 
 namespace {
@@ -29,8 +30,14 @@ std::string trimmedRight(std::string text) {
 }  // namespace
 
 bool restoredDatabaseIsSound(const std::string& path, std::string& reason) {
+    return restoredDatabaseIsSound(DatabaseLocation{"", path, kDatabaseUser, kDatabasePassword},
+                                   reason);
+}
+
+bool restoredDatabaseIsSound(const DatabaseLocation& location, std::string& reason) {
     try {
-        FBAL::Database db = FBAL::DatabaseFactory("", path, kDatabaseUser, kDatabasePassword);
+        FBAL::Database db = FBAL::DatabaseFactory(location.server, location.path, location.user,
+                                                  location.password);
         db->Connect();
         FBAL::Transaction tr = FBAL::TransactionFactory(db, FBAL::amRead);
         tr->Start();

@@ -14,7 +14,10 @@ mkdir -p "$folder"
     cp "$repo/program/$f" "$folder/$f"
   fi
 done
-[ -e "$folder/qz.fdb" ] || "$repo/build/qz-mkdb" "$folder/qz.fdb"
+# A folder whose qz.conf (or QZ_DATABASE) names a server needs no file of its own.
+if [ ! -e "$folder/qz.conf" ] && [ -z "${QZ_DATABASE:-}" ]; then
+  [ -e "$folder/qz.fdb" ] || "$repo/build/qz-mkdb" "$folder/qz.fdb"
+fi
 echo "Program folder: $folder"
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then

@@ -1,9 +1,16 @@
 #!/bin/bash
-# Installs what is missing, builds and runs every test: the C++ tests, then the browser tests.
+# Installs what is missing, builds and runs every test: the C++ tests, then the browser tests,
+# with a private Firebird server for the tests of the program on a server.
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$repo/tools/install-deps.sh" --test
 bash "$repo/tools/build.sh"
+
+# A private Firebird server on 127.0.0.1 for the tests of the program on a server; stopped
+# (and its folder removed) however the tests end.
+bash "$repo/tools/fbserver.sh" start
+trap 'bash "$repo/tools/fbserver.sh" stop' EXIT
+eval "$(bash "$repo/tools/fbserver.sh" env)"
 
 cd "$repo/build"
 ctest --output-on-failure -j2

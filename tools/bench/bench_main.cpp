@@ -1,6 +1,7 @@
 // Measures the program's own routes on a large ledger beside the engine's time for the
 // same work. Usage: qz-bench [--lines N] [--counterparties N] [--projects N] [--runs N]
 // [--folder DIR] [--qz PATH] [--only NAME] [--generate-only] [--carry-check YEAR]
+// [--server [--clients N] [--load-seconds N]] (the server of QZ_TEST_SERVER; --only server)
 // A folder that already holds qz.fdb is measured as it is (made earlier with the same shape).
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +22,7 @@
 #include "tools/bench/engine_time.h"
 #include "tools/bench/fixed_page.h"
 #include "tools/bench/ledger_generator.h"
+#include "tools/bench/server_load.h"
 #include "tools/bench/stopwatch.h"
 
 namespace fs = std::filesystem;
@@ -35,14 +37,16 @@ struct Options {
     std::string only;           // one measurement by its method name, for profiling
     bool generateOnly = false;  // make the ledger and stop (browser tests, page timings)
     std::string carryCheck;     // a year: print its carried opening lines beside the engine's
+    bool server = false;        // also on the Firebird server of QZ_TEST_SERVER
+    ServerBenchSettings serverSettings;
 };
 
 Options parseOptions(int argc, char** argv) {
     Options o;
     for (int i = 1; i < argc; ++i) {
         std::string name = argv[i];
-        if (name == "--generate-only") {
-            o.generateOnly = true;
+        if (name == "--generate-only" || name == "--server") {
+            (name == "--server" ? o.server : o.generateOnly) = true;
             continue;
         }
         if (i + 1 >= argc) break;
@@ -63,6 +67,10 @@ Options parseOptions(int argc, char** argv) {
             o.only = value;
         else if (name == "--carry-check")
             o.carryCheck = value;
+        else if (name == "--clients")
+            o.serverSettings.clients = std::atoi(value.c_str());
+        else if (name == "--load-seconds")
+            o.serverSettings.seconds = std::atoi(value.c_str());
     }
     if (o.folder.empty()) {
         char pattern[] = "/tmp/qz-bench-XXXXXX";
@@ -389,6 +397,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Generated in %.0f s\n", generated);
     if (o.generateOnly) return 0;
     fs::create_directories(o.folder + "/db");
+    if (o.only == "server") return runServerBench(o.folder, g, o.serverSettings) ? 0 : 1;
     std::printf("| %-44s | %13s | %13s | %6s |\n", "work", "program", "engine", "ratio");
     std::printf("|%s|%s|%s|%s|\n", std::string(46, '-').c_str(), std::string(15, '-').c_str(),
                 std::string(15, '-').c_str(), std::string(8, '-').c_str());
@@ -404,6 +413,8 @@ int main(int argc, char** argv) {
         if (wanted("insertPL")) bench.import();
         if (wanted("backup")) bench.backupRestore();
     }
+    if (o.server && o.only.empty() && !runServerBench(o.folder, g, o.serverSettings))
+        return 1;
     if (!o.qz.empty() && o.only.empty()) {
         BridgeTiming t = measureBridgeRoundTrip(o.qz, o.folder, o.runs * 20);
         std::printf("| %-44s | %10.1f ms | %10.3f ms | %6s |\n",
