@@ -1,10 +1,13 @@
 #include "db/sql_tools.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <unordered_set>
 
 #include "db/amount.h"
+#include "db/change_record.h"
 #include "db/column_text.h"
 #include "db/credentials.h"
 #include "db/fbal.h"
@@ -31,6 +34,12 @@ std::string withoutTrailingSlash(std::string folder) {
     return folder;
 }
 
+std::string hostName() {
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0) return {};
+    return name;
+}
+
 }  // namespace
 
 struct SQLTools::State {
@@ -40,6 +49,7 @@ struct SQLTools::State {
     FBAL::Statement statement;
     PreparedQueries prepared;
     Log log;
+    ChangeAuthor author;
 };
 
 namespace {
@@ -87,7 +97,8 @@ class Call {
 // The steps of a write transaction, all on the call's one statement.
 class Steps : public WriteSteps {
   public:
-    explicit Steps(FBAL::IStatement& statement) : statement_(statement) {}
+    Steps(FBAL::IStatement& statement, const ChangeAuthor& author)
+        : statement_(statement), author_(author) {}
 
     long long execute(const std::string& sql) override {
         statement_.Execute(sql);
@@ -119,8 +130,17 @@ class Steps : public WriteSteps {
         }
     }
 
+    TextList row(const std::string& sql) override {
+        statement_.Execute(sql);
+        if (!statement_.Fetch()) return {};
+        return renderedRow(statement_, columnKinds(statement_));
+    }
+
+    const ChangeAuthor& author() const override { return author_; }
+
   private:
     FBAL::IStatement& statement_;
+    const ChangeAuthor& author_;
 };
 
 // The engine's code for a change refused in a read-only transaction.
@@ -151,6 +171,7 @@ SQLTools::SQLTools() : SQLTools(std::filesystem::current_path().string()) {}
 
 SQLTools::SQLTools(const std::string& programFolder) : state_(std::make_unique<State>()) {
     state_->programFolder = withoutTrailingSlash(programFolder);
+    state_->author.workstation = hostName();
     attach();
 }
 
@@ -173,6 +194,18 @@ Log& SQLTools::log() {
     return state_->log;
 }
 
+void SQLTools::setChangeUser(const std::string& user) {
+    state_->author.user = user;
+}
+
+const ChangeAuthor& SQLTools::changeAuthor() const {
+    return state_->author;
+}
+
+void SQLTools::setChangesRecorded(bool recorded) {
+    state_->author.recorded = recorded;
+}
+
 void SQLTools::detach() {
     state_->prepared.reset();
     state_->statement.clear();
@@ -187,6 +220,8 @@ void SQLTools::attach() {
     database->Connect();
     // An older file (or a restored older backup) gets the sequence of the line keys.
     ensureLineKeySequence(database);
+    // And the record of changes.
+    ensureChangeRecord(database);
     state_->prepared.reset();
     state_->statement.clear();
     state_->transaction.clear();
@@ -341,7 +376,7 @@ bool SQLTools::executeBatch(TextList statements, const std::string& preparedSql,
 bool SQLTools::inTransaction(const std::function<bool(WriteSteps&)>& work) {
     try {
         Call call(state_->database, state_->transaction, state_->statement);
-        Steps steps(call.statement());
+        Steps steps(call.statement(), state_->author);
         if (!work(steps)) return false;
         call.commit();
         return true;

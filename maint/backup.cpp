@@ -13,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "db/change_record.h"
 #include "db/credentials.h"
 #include "db/fbal.h"
 #include "db/gbk.h"
@@ -103,6 +104,17 @@ bool backupIsComplete(const std::vector<std::string>& output, const std::string&
         return !number.empty() && !error && size > 0 && std::to_string(size) == number;
     }
     return false;
+}
+
+// The restored database records that it replaced the live one. The files are already
+// swapped: a record that fails is logged and the restore stands.
+void recordRestore(SQLTools& session, const std::string& slotName) {
+    const bool recorded = session.inTransaction([&](WriteSteps& steps) {
+        recordChange(steps,
+                     {change_action::kRestore, slotName, {}, fieldsText({{"备份文件", slotName}})});
+        return true;
+    });
+    if (!recorded) session.log().write("恢复数据库", "操作日志未能记下这次恢复。");
 }
 
 }  // namespace
@@ -216,6 +228,7 @@ bool restoreDatabase(SQLTools& session, const std::string& slotName) {
     }
     removeQuietly(restored);
     if (swapped) removeQuietly(replaced);
+    if (swapped && session.attached()) recordRestore(session, slotName);
     return swapped && session.attached();
 }
 
