@@ -13,12 +13,13 @@ constexpr size_t kTextBytes = 8000;
 
 const char* const kSchema[] = {
     "create sequence GEN_QZ_CZRZ",
-    "create table B_CZRZ (ID bigint not null primary key,"
+    // One index only, the key in descending order: the log lists newest first and finds a
+    // block of rows by their keys. Each further index would be one more page written with
+    // every line saved (the filters of the log page scan instead).
+    "create table B_CZRZ (ID bigint not null,"
     " CZSJ timestamp default current_timestamp not null, CZYH varchar(50), CZGZZ varchar(100),"
-    " CZLX varchar(20) not null, CZDM varchar(200), CZQ varchar(8000), CZH varchar(8000))",
-    // The log page lists newest first within a span of days, or by key.
-    "create descending index IDX_B_CZRZ_TIME on B_CZRZ (CZSJ)",
-    "create index IDX_B_CZRZ_KEY on B_CZRZ (CZDM)",
+    " CZLX varchar(20) not null, CZDM varchar(200), CZQ varchar(8000), CZH varchar(8000),"
+    " constraint PK_B_CZRZ primary key (ID) using descending index PK_B_CZRZ)",
     "create exception E_QZ_CZRZ_KEPT 'The change record is kept as written.'",
     "create trigger T_B_CZRZ_KEPT for B_CZRZ before update or delete as"
     " begin exception E_QZ_CZRZ_KEPT; end",

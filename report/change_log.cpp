@@ -26,7 +26,7 @@ std::string actionNameCase() {
 }
 
 // The record as the grid shows it: the time to the second and the action's name; the time
-// (T), the action code (LX) and the key stay for the filters and the order.
+// (T) and the action code (LX) stay for the filters.
 std::string shownRecords() {
     return "(select ID,CZSJ T,CZLX LX,substring(cast(CZSJ as varchar(24)) from 1 for 19) CZSJ,"
            "CZYH,CZGZZ," +
@@ -84,7 +84,8 @@ bool changeLogGrid(SQLTools& session, const FieldMap& filters, PagedGrids* grids
     query.dictionaryTable = "B_CZRZ";
     query.columns = kColumns;
     query.table = shownRecords();
-    query.orderBy = "T desc,ID desc";
+    // Keys are drawn in the order of the changes: the newest has the greatest.
+    query.orderBy = "ID desc";
     query.key = "ID";
     std::unique_ptr<PagedGrid> paged = PagedGrid::open(session, query);
     if (!paged) {

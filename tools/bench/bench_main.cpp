@@ -132,6 +132,26 @@ class Bench {
         printRow("getList (one counterparty and month)", program, engine);
     }
 
+    // The same route with and without the record of its change, runs of each in turn so that
+    // both meet the same disk; the ratio is what the record adds to a line saved.
+    void changeRecordCost(FieldMap f, int& n) {
+        for (const char* method : {"add", "update"}) {
+            std::vector<double> bare, recorded;
+            for (int round = 0; round < 3; ++round) {
+                for (bool on : {false, true}) {
+                    session_.setChangesRecorded(on);
+                    (on ? recorded : bare).push_back(medianSeconds(o_.runs, [&] {
+                        f["BZ"] = "bench record " + std::to_string(n++);
+                        call("QzFk", method, f);
+                    }));
+                }
+            }
+            session_.setChangesRecorded(true);
+            printRow(std::string(method) + " with change record / without", median(recorded),
+                     median(bare));
+        }
+    }
+
     void entry() {
         FieldMap f = entryFields("05");
         f["XZYFK"] = "1200.50";
@@ -167,6 +187,7 @@ class Bench {
                                          "900.50", "300", "engine update"}});
         });
         printRow("update (one line)", program, engine);
+        changeRecordCost(f, n);
 
         FieldMap s{{"LIST", key}};
         program = medianSeconds(o_.runs, [&] { call("QzFk", "search", s); });
