@@ -369,3 +369,19 @@ TEST_F(ChangeRecord, TheLogPageListsNewestFirstByFilterForAdminOnly) {
         EXPECT_EQ(writes[0]["id"], "message") << wrong;
     }
 }
+
+// Long work runs on a session of its own, from the state of the page's dispatcher: its
+// changes name the same user.
+TEST_F(ChangeRecord, WorkOnAnotherSessionRecordsTheUserWhoLoggedIn) {
+    ASSERT_TRUE(logIn("qz"));
+    addLine();
+    std::unique_ptr<SQLTools> other = folder_.openSession();
+    BeanDispatcher longWork(*other, folder_.path());
+    longWork.adoptState(dispatcher_.state());
+    ViewDocument document(page("qz_kn.htm", {{"LB5", "2015"}}));
+    ASSERT_TRUE(longWork.userBeans(document, "qz_kn.htm", "QzFk", "kn", ""));
+    const TextList record = lastRecord();
+    ASSERT_EQ(record.size(), 6u);
+    EXPECT_EQ(record[0], "qz");
+    EXPECT_EQ(record[2], "CARRY");
+}
