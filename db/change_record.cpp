@@ -11,15 +11,13 @@ constexpr size_t kWorkstationBytes = 100;
 constexpr size_t kKeyBytes = 200;
 constexpr size_t kTextBytes = 8000;
 
+// No index and no sequence: a record costs a line saved one more page written (the
+// record's data page) and no other. Each index, or a sequence drawn, would be a page more
+// at every commit; the log page reads the record by scanning it.
 const char* const kSchema[] = {
-    "create sequence GEN_QZ_CZRZ",
-    // One index only, the key in descending order: the log lists newest first and finds a
-    // block of rows by their keys. Each further index would be one more page written with
-    // every line saved (the filters of the log page scan instead).
     "create table B_CZRZ (ID bigint not null,"
     " CZSJ timestamp default current_timestamp not null, CZYH varchar(50), CZGZZ varchar(100),"
-    " CZLX varchar(20) not null, CZDM varchar(200), CZQ varchar(8000), CZH varchar(8000),"
-    " constraint PK_B_CZRZ primary key (ID) using descending index PK_B_CZRZ)",
+    " CZLX varchar(20) not null, CZDM varchar(200), CZQ varchar(8000), CZH varchar(8000))",
     "create exception E_QZ_CZRZ_KEPT 'The change record is kept as written.'",
     "create trigger T_B_CZRZ_KEPT for B_CZRZ before update or delete as"
     " begin exception E_QZ_CZRZ_KEPT; end",
@@ -31,9 +29,13 @@ const char* const kDictionary[][2] = {
     {"CZDM", "编码"}, {"CZQ", "修改前"}, {"CZH", "修改后"},
 };
 
+// The number of a record: the milliseconds of its time since 2000, then the last three
+// digits of its transaction's number. It grows with the time of the change, so the newest
+// has the greatest, and two changes of one millisecond still differ.
 const char kInsert[] =
-    "insert into B_CZRZ (ID,CZSJ,CZYH,CZGZZ,CZLX,CZDM,CZQ,CZH)"
-    " values (next value for GEN_QZ_CZRZ,current_timestamp,?,?,?,?,?,?)";
+    "insert into B_CZRZ (ID,CZSJ,CZYH,CZGZZ,CZLX,CZDM,CZQ,CZH) values ("
+    "datediff(millisecond from timestamp '2000-01-01 00:00:00' to current_timestamp)*1000"
+    "+mod(current_transaction,1000),current_timestamp,?,?,?,?,?,?)";
 
 // At most `most` bytes of a GBK text, never half a double-byte character.
 std::string cutText(const std::string& text, size_t most) {

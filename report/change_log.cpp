@@ -87,6 +87,7 @@ bool changeLogGrid(SQLTools& session, const FieldMap& filters, PagedGrids* grids
     // Keys are drawn in the order of the changes: the newest has the greatest.
     query.orderBy = "ID desc";
     query.key = "ID";
+    query.keyIsNumber = true;
     std::unique_ptr<PagedGrid> paged = PagedGrid::open(session, query);
     if (!paged) {
         message = "操作日志未能查询，请检查查询条件。";

@@ -21,7 +21,7 @@ TEST(ChangeRecordTable, AnOlderFileGetsTheRecordWhenAttached) {
         std::unique_ptr<SQLTools> session = folder.openSession();
         for (const char* ddl :
              {"drop trigger T_B_CZRZ_KEPT", "drop exception E_QZ_CZRZ_KEPT", "drop table B_CZRZ",
-              "drop sequence GEN_QZ_CZRZ", "delete from B_DATA_DIC where TABLE_NAME='B_CZRZ'"})
+              "delete from B_DATA_DIC where TABLE_NAME='B_CZRZ'"})
             ASSERT_TRUE(session->executeSql(ddl)) << ddl;
     }
     std::unique_ptr<SQLTools> session = folder.openSession();
