@@ -60,6 +60,8 @@ void BeanDispatcher::adoptState(State state) {
 }
 
 void BeanDispatcher::adoptUser(const std::string& user) {
+    // Another user does not read on in the grids the last one was shown (the change log).
+    if (user != loggedInUser_) grids_ = PagedGrids();
     loggedInUser_ = user;
     session_.setChangeUser(user);
 }

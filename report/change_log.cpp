@@ -112,8 +112,11 @@ std::string changeActionSelect() {
     return "<div id=czlxDiv>" + html + "</select></div>";
 }
 
+// Users with an account and users named in the record (an account since deleted).
 std::string changeUserSelect(SQLTools& session) {
     return "<div id=czyhDiv>" +
-           session.selectList("CZYH", " size=1 ", "select username,username from ACL order by 1") +
+           session.selectList("CZYH", " size=1 ",
+                              "select u,u from (select USERNAME u from ACL union select CZYH"
+                              " from B_CZRZ where CZYH is not null) order by 1") +
            "</div>";
 }

@@ -15,6 +15,6 @@ bool changeLogGrid(SQLTools& session, const FieldMap& filters, PagedGrids* grids
                    std::string& message);
 
 // The filter lists: the action select (inner HTML of "czlxDiv") and the user select, of
-// every user that has a record or an account ("czyhDiv").
+// every user that has an account or a record ("czyhDiv").
 std::string changeActionSelect();
 std::string changeUserSelect(SQLTools& session);

@@ -385,3 +385,34 @@ TEST_F(ChangeRecord, WorkOnAnotherSessionRecordsTheUserWhoLoggedIn) {
     EXPECT_EQ(record[0], "qz");
     EXPECT_EQ(record[2], "CARRY");
 }
+
+// A long record is a paged grid; once another user logs in, its blocks are no longer sent.
+// The user list offers a user whose account is gone but whose changes are recorded.
+TEST_F(ChangeRecord, ALongLogIsPagedForAdminAloneAndListsFormerUsers) {
+    ASSERT_TRUE(session_->executeSql(
+        "execute block as declare i int = 0; begin while (i < 600) do begin"
+        " insert into B_CZRZ (ID,CZYH,CZLX,CZDM) values (:i,'former','ADD','DM-' || :i);"
+        " i = i + 1; end end"));
+    ASSERT_TRUE(logIn("admin"));
+    json writes;
+    ASSERT_TRUE(call("qz_log.htm", {}, "ReportQZ", "czrzOption", "", &writes));
+    ASSERT_EQ(writes.size(), 2u);
+    EXPECT_NE(writes[1]["html"].get<std::string>().find("<option value='former'>"),
+              std::string::npos);
+    ASSERT_TRUE(call("qz_log.htm", {}, "ReportQZ", "czrz", "", &writes));
+    const std::string shell = writes[0]["html"];
+    ASSERT_NE(shell.find("data-rows=600"), std::string::npos);
+    const size_t at = shell.find("data-grid=");
+    ASSERT_NE(at, std::string::npos);
+    const int grid = std::stoi(shell.substr(at + 10));
+    std::string rows;
+    ASSERT_TRUE(dispatcher_.gridRows(grid, 0, 2, rows));
+    // Newest (greatest number) first.
+    EXPECT_LT(rows.find("DM-599"), rows.find("DM-598"));
+    EXPECT_EQ(rows.find("DM-597"), std::string::npos);
+    ASSERT_TRUE(dispatcher_.gridRows(grid, 599, 1, rows));
+    EXPECT_NE(rows.find("DM-0<"), std::string::npos) << rows;
+
+    ASSERT_TRUE(logIn("qz"));
+    EXPECT_FALSE(dispatcher_.gridRows(grid, 0, 2, rows));
+}
