@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "db/change_record.h"
 #include "db/html_escape.h"
 #include "db/sql_quote.h"
 #include "db/sql_tools.h"
@@ -11,6 +12,11 @@ namespace {
 // The names of list n: shown text (mc) and value, in the database's order of names.
 std::string listQuery(const std::string& n) {
     return "select lb as mc,lb from b_lb" + n + " order by mc";
+}
+
+// A list entry's key in the record of changes: the list and the name, "LB3/name".
+std::string entryKey(const std::string& n, const std::string& name) {
+    return "LB" + n + "/" + name;
 }
 
 }  // namespace
@@ -76,23 +82,39 @@ bool LB::add(const std::string& n, const FieldMap& fields) {
     if (n == "5" && !(name.size() == 4 && std::all_of(name.begin(), name.end(),
                                                       [](char c) { return c >= '0' && c <= '9'; })))
         return false;
-    return session_.executeSql("insert into b_lb" + n + " values(" +
-                               sqlQuote(fieldOf(fields, "LB2")) + ")");
+    return executeRecorded(
+        session_, {"insert into b_lb" + n + " values(" + sqlQuote(name) + ")"},
+        [&](const std::vector<long long>&) {
+            return ChangeEntry{
+                change_action::kListAdd, entryKey(n, name), {}, fieldsText({{"LB", name}})};
+        });
 }
 
 bool LB::del(const std::string& n, const FieldMap& fields) {
     if (!validListNumber(n)) return false;
-    return session_.executeSql("delete from b_lb" + n +
-                               " where lb=" + sqlQuote(fieldOf(fields, "LB")));
+    const std::string name = fieldOf(fields, "LB");
+    return executeRecorded(
+        session_, {"delete from b_lb" + n + " where lb=" + sqlQuote(name)},
+        [&](const std::vector<long long>&) {
+            return ChangeEntry{
+                change_action::kListDelete, entryKey(n, name), fieldsText({{"LB", name}}), {}};
+        });
 }
 
 bool LB::upd(const std::string& n, const FieldMap& fields) {
     if (!validListNumber(n)) return false;
-    const std::string oldName = sqlQuote(fieldOf(fields, "LB"));
-    const std::string newName = sqlQuote(fieldOf(fields, "LB2"));
+    const std::string oldText = fieldOf(fields, "LB");
+    const std::string newText = fieldOf(fields, "LB2");
+    const std::string oldName = sqlQuote(oldText);
+    const std::string newName = sqlQuote(newText);
     // The list and every ledger line carrying the name change together or not at all.
-    return session_.executeBatch({
+    const TextList statements = {
         "update b_lb" + n + " set lb=" + newName + " where lb=" + oldName,
         "update B_CYFKB set lb" + n + "=" + newName + " where lb" + n + "=" + oldName,
+    };
+    return executeRecorded(session_, statements, [&](const std::vector<long long>& rows) {
+        return ChangeEntry{change_action::kListUpdate, entryKey(n, oldText),
+                           fieldsText({{"LB", oldText}}),
+                           fieldsText({{"LB", newText}, {"明细行数", std::to_string(rows[1])}})};
     });
 }

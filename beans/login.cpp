@@ -1,5 +1,6 @@
 #include "beans/login.h"
 
+#include "db/change_record.h"
 #include "db/html_escape.h"
 #include "db/sql_quote.h"
 #include "db/sql_tools.h"
@@ -33,6 +34,11 @@ size_t separatorPosition(const std::string& text) {
         if (c == '|') return i;
     }
     return std::string::npos;
+}
+
+// One statement on ACL with its record; a password is never written into the record.
+bool changeUsers(SQLTools& session, const std::string& sql, ChangeEntry entry) {
+    return executeRecorded(session, {sql}, [&](const std::vector<long long>&) { return entry; });
 }
 
 }  // namespace
@@ -118,8 +124,10 @@ bool Login::insert(const FieldMap& fields, std::string& message) {
         message = kPasswordsDiffer;
         return false;
     }
-    bool ok = session_.executeSql("insert into ACL (username,password) values (" + sqlQuote(user) +
-                                  "," + sqlQuote(password) + ")");
+    bool ok = changeUsers(session_,
+                          "insert into ACL (username,password) values (" + sqlQuote(user) + "," +
+                              sqlQuote(password) + ")",
+                          {change_action::kUserAdd, user, {}, fieldsText({{"USERNAME", user}})});
     message = ok ? kInsertDone : kInsertFailed;
     return ok;
 }
@@ -148,8 +156,10 @@ bool Login::update(const FieldMap& fields, std::string& message) {
         message = kPasswordsDiffer;
         return false;
     }
-    bool ok = session_.executeSql("update ACL set password=" + sqlQuote(newPassword) +
-                                  " where username=" + sqlQuote(user));
+    bool ok = changeUsers(
+        session_,
+        "update ACL set password=" + sqlQuote(newPassword) + " where username=" + sqlQuote(user),
+        {change_action::kUserPassword, user, {}, fieldsText({{"PASSWORD", "(已修改)"}})});
     message = ok ? kUpdateDone : kUpdateFailed;
     return ok;
 }
@@ -164,7 +174,8 @@ bool Login::del(const FieldMap& fields, std::string& message) {
         message = kAdminKept;
         return false;
     }
-    bool ok = session_.executeSql("delete from ACL where username=" + sqlQuote(user));
+    bool ok = changeUsers(session_, "delete from ACL where username=" + sqlQuote(user),
+                          {change_action::kUserDelete, user, fieldsText({{"USERNAME", user}}), {}});
     message = ok ? kDeleteDone : kDeleteFailed;
     return ok;
 }

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "beans/xml_tools.h"
+#include "db/change_record.h"
 #include "db/html_escape.h"
 #include "db/md5.h"
 #include "db/sql_tools.h"
@@ -79,11 +80,23 @@ struct XmlTree::Impl {
         return byKey;
     }
 
-    // Stores the undo copy (the text as loaded) and then the changed document. When the
-    // undo copy cannot be stored the document is left as it is, so that undo stays exact.
-    bool store() {
-        if (!writeTreeText(session, kTable, name + "_re", loadedText)) return false;
-        return writeTreeText(session, kTable, name, XMLTools::xmlText(document));
+    // Stores the undo copy (the text as loaded), the changed document and the record of
+    // the change in one transaction: all three or none, so that undo stays exact.
+    bool store(const ChangeEntry& change) {
+        const std::string changed = XMLTools::xmlText(document);
+        return session.inTransaction([&](WriteSteps& steps) {
+            writeTreeText(steps, kTable, name + "_re", loadedText);
+            writeTreeText(steps, kTable, name, changed);
+            recordChange(steps, change);
+            return true;
+        });
+    }
+
+    // "TREE=dw; NAME=2.text" and more fields of a node, for the record.
+    std::string nodeText(const pugi::xml_node& node,
+                         std::vector<std::pair<std::string, std::string>> more = {}) const {
+        more.insert(more.begin(), {{"TREE", name}, {"NAME", XMLTools::attribute(node, kName)}});
+        return fieldsText(more);
     }
 };
 
@@ -120,14 +133,22 @@ bool XmlTree::add(const FieldMap& fields) {
     // The same text under the same parent gives the same key: refused.
     if (XMLTools::findNode(impl_->root, kNode, kKey, key)) return false;
     XMLTools::setAttribute(node, kKey, key);
-    return impl_->store();
+    const std::string parentName = parentKey.empty() ? "" : XMLTools::attribute(parent, kName);
+    return impl_->store(
+        {change_action::kTreeAdd, key, {}, impl_->nodeText(node, {{"PARENT", parentName}})});
 }
 
 bool XmlTree::del(const std::string& key) {
     if (!impl_->root || key.empty()) return false;
     pugi::xml_node node = XMLTools::findNode(impl_->root, kNode, kKey, key);
-    if (!node || !XMLTools::removeChild(node.parent(), node)) return false;
-    return impl_->store();
+    if (!node) return false;
+    const size_t below = XMLTools::collectNodes(node, kNode, kName, "").size();
+    const ChangeEntry change{change_action::kTreeDelete,
+                             key,
+                             impl_->nodeText(node, {{"下级节点数", std::to_string(below)}}),
+                             {}};
+    if (!XMLTools::removeChild(node.parent(), node)) return false;
+    return impl_->store(change);
 }
 
 bool XmlTree::re() {
@@ -136,7 +157,18 @@ bool XmlTree::re() {
     pugi::xml_document check;
     if (!XMLTools::loadText(check, undo) || std::string("tree") != check.document_element().name())
         return false;
-    return writeTreeText(impl_->session, kTable, impl_->name, undo);
+    const auto nodeCount = [](const pugi::xml_node& root) {
+        return std::to_string(XMLTools::collectNodes(root, kNode, kName, "").size());
+    };
+    const ChangeEntry change{
+        change_action::kTreeUndo, impl_->name,
+        fieldsText({{"TREE", impl_->name}, {"节点数", nodeCount(impl_->root)}}),
+        fieldsText({{"TREE", impl_->name}, {"节点数", nodeCount(check.document_element())}})};
+    return impl_->session.inTransaction([&](WriteSteps& steps) {
+        writeTreeText(steps, kTable, impl_->name, undo);
+        recordChange(steps, change);
+        return true;
+    });
 }
 
 std::string XmlTree::option2(const std::string& level) {

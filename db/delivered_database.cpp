@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "db/change_record.h"
 #include "db/credentials.h"
 #include "db/database_location.h"
 #include "db/fbal.h"
@@ -159,6 +160,7 @@ void storeTree(FBAL::IStatement& insert, const std::string& name, const std::str
 
 void fillDatabase(const FBAL::Database& db) {
     for (const char* ddl : kSchema) runInOwnTransaction(db, ddl);
+    createChangeRecord(db);
     FBAL::Transaction tr = FBAL::TransactionFactory(db);
     tr->Start();
     FBAL::Statement st = FBAL::StatementFactory(db, tr);

@@ -1,10 +1,13 @@
 #include "db/sql_tools.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <unordered_set>
 
 #include "db/amount.h"
+#include "db/change_record.h"
 #include "db/column_text.h"
 #include "db/fbal.h"
 #include "db/html_escape.h"
@@ -30,6 +33,12 @@ std::string withoutTrailingSlash(std::string folder) {
     return folder;
 }
 
+std::string hostName() {
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0) return {};
+    return name;
+}
+
 }  // namespace
 
 struct SQLTools::State {
@@ -41,6 +50,7 @@ struct SQLTools::State {
     PreparedQueries prepared;
     KeptStatements kept;
     Log log;
+    ChangeAuthor author;
 };
 
 namespace {
@@ -89,8 +99,12 @@ class Call {
 class Steps final : public WriteSteps {
   public:
     Steps(FBAL::IStatement& statement, const FBAL::Database& database,
-          const FBAL::Transaction& transaction, KeptStatements& kept)
-        : statement_(statement), database_(database), transaction_(transaction), kept_(kept) {}
+          const FBAL::Transaction& transaction, KeptStatements& kept, const ChangeAuthor& author)
+        : statement_(statement),
+          database_(database),
+          transaction_(transaction),
+          kept_(kept),
+          author_(author) {}
 
     long long execute(const std::string& sql) override {
         statement_.Execute(sql);
@@ -132,6 +146,14 @@ class Steps final : public WriteSteps {
         }
     }
 
+    TextList row(const std::string& sql) override {
+        statement_.Execute(sql);
+        if (!statement_.Fetch()) return {};
+        return renderedRow(statement_, columnKinds(statement_));
+    }
+
+    const ChangeAuthor& author() const override { return author_; }
+
   private:
     // Column 1 of the first row; without a row, column 1 keeps its empty (NULL) value.
     static std::string firstValue(FBAL::IStatement& statement) {
@@ -144,6 +166,7 @@ class Steps final : public WriteSteps {
     const FBAL::Database& database_;
     const FBAL::Transaction& transaction_;
     KeptStatements& kept_;
+    const ChangeAuthor& author_;
 };
 
 // The engine's code for a change refused in a read-only transaction.
@@ -179,6 +202,7 @@ SQLTools::SQLTools(const std::string& programFolder, const DatabaseLocation& loc
     : state_(std::make_unique<State>()) {
     state_->programFolder = withoutTrailingSlash(programFolder);
     state_->location = location;
+    state_->author.workstation = hostName();
     attach();
 }
 
@@ -206,6 +230,18 @@ Log& SQLTools::log() {
     return state_->log;
 }
 
+void SQLTools::setChangeUser(const std::string& user) {
+    state_->author.user = user;
+}
+
+const ChangeAuthor& SQLTools::changeAuthor() const {
+    return state_->author;
+}
+
+void SQLTools::setChangesRecorded(bool recorded) {
+    state_->author.recorded = recorded;
+}
+
 void SQLTools::detach() {
     state_->prepared.reset();
     state_->kept.reset();
@@ -222,6 +258,8 @@ void SQLTools::attach() {
     database->Connect();
     // An older file (or a restored older backup) gets the sequence of the line keys.
     ensureLineKeySequence(database);
+    // And the record of changes.
+    ensureChangeRecord(database);
     state_->prepared.reset();
     state_->kept.reset();
     state_->statement.clear();
@@ -377,7 +415,8 @@ bool SQLTools::executeBatch(TextList statements, const std::string& preparedSql,
 bool SQLTools::inTransaction(const std::function<bool(WriteSteps&)>& work) {
     try {
         Call call(state_->database, state_->transaction, state_->statement);
-        Steps steps(call.statement(), state_->database, state_->transaction, state_->kept);
+        Steps steps(call.statement(), state_->database, state_->transaction, state_->kept,
+                    state_->author);
         if (!work(steps)) return false;
         call.commit();
         return true;

@@ -10,6 +10,14 @@
 
 class Log;
 
+// Who makes the changes of a session: the user logged in and the host name of the
+// workstation; each change's record names them.
+struct ChangeAuthor {
+    std::string user;
+    std::string workstation;
+    bool recorded = true;  // off only where a benchmark times a change without its record
+};
+
 // The steps of one write transaction whose later statements depend on what earlier ones
 // did (the rows a statement changed, a value read on the way).
 class WriteSteps {
@@ -25,6 +33,10 @@ class WriteSteps {
     // attachment.
     virtual long long execute(const std::string& sql, const TextList& parameters) = 0;
     virtual std::string value(const std::string& sql, const TextList& parameters) = 0;
+    // The first row of `sql`, rendered as queryTable renders it; empty without a row.
+    virtual TextList row(const std::string& sql) = 0;
+    // Who makes the changes of this transaction.
+    virtual const ChangeAuthor& author() const = 0;
 
   protected:
     ~WriteSteps() = default;
@@ -82,6 +94,12 @@ class SQLTools {
     bool attached() const;
 
     Log& log();
+
+    // The user named in the records of the changes made through this session from now on.
+    void setChangeUser(const std::string& user);
+    const ChangeAuthor& changeAuthor() const;
+    // Changes go unrecorded while off: for the benchmark's comparison only.
+    void setChangesRecorded(bool recorded);
 
   private:
     struct State;

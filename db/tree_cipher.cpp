@@ -66,3 +66,10 @@ bool writeTreeText(SQLTools& session, const std::string& table, const std::strin
         "update " + table + " set xml_str=? where filename=" + sqlQuote(name),
         encipherTreeText(text));
 }
+
+void writeTreeText(WriteSteps& steps, const std::string& table, const std::string& name,
+                   const std::string& text) {
+    if (!isIdentifier(table)) throw std::invalid_argument("no table name: " + table);
+    steps.executeRows("update " + table + " set xml_str=? where filename=?",
+                      {{encipherTreeText(text), name}});
+}

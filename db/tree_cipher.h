@@ -3,6 +3,7 @@
 #include <string>
 
 class SQLTools;
+class WriteSteps;
 
 std::string encipherTreeText(const std::string& plain);
 std::string decipherTreeText(const std::string& letters);
@@ -11,4 +12,7 @@ std::string decipherTreeText(const std::string& letters);
 std::string readTreeText(SQLTools& session, const std::string& table, const std::string& name);
 // Enciphers and stores `text` as a BLOB parameter in a transaction of its own.
 bool writeTreeText(SQLTools& session, const std::string& table, const std::string& name,
+                   const std::string& text);
+// The same as a step of the caller's transaction; the engine's refusal throws.
+void writeTreeText(WriteSteps& steps, const std::string& table, const std::string& name,
                    const std::string& text);

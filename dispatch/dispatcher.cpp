@@ -7,6 +7,7 @@
 #include "beans/category_lists.h"
 #include "beans/login.h"
 #include "beans/xml_tree.h"
+#include "db/change_record.h"
 #include "db/gbk.h"
 #include "db/html_escape.h"
 #include "db/sql_tools.h"
@@ -55,6 +56,14 @@ void BeanDispatcher::adoptState(State state) {
     fieldMap_ = std::move(state.fieldMap);
     sessionMap_ = std::move(state.sessionMap);
     builtStatements_ = std::move(state.builtStatements);
+    adoptUser(state.loggedInUser);
+}
+
+void BeanDispatcher::adoptUser(const std::string& user) {
+    // Another user does not read on in the grids the last one was shown (the change log).
+    if (user != loggedInUser_) grids_ = PagedGrids();
+    loggedInUser_ = user;
+    session_.setChangeUser(user);
 }
 
 void BeanDispatcher::capturePostedForm(PageDocument& document, const std::string& postedBody) {
@@ -79,9 +88,10 @@ bool BeanDispatcher::userBeans(PageDocument& document, const std::string& page,
         Login login(session_, loggedInUser_);
         if (method == "loginCheck") {
             bool ok = login.loginCheck(param);
-            if (ok) loggedInUser_ = Login::userOf(param);
+            if (ok) adoptUser(Login::userOf(param));
             return ok;
         }
+        if (method == "isAdmin") return loggedInUser_ == "admin";
         if (method == "option") {
             document.setElementHtml(kPasswordPage, "userList3", login.userList3());
             document.setElementHtml(kPasswordPage, "userList4", login.userList4());
@@ -140,7 +150,7 @@ bool BeanDispatcher::userBeans(PageDocument& document, const std::string& page,
         }
         if (method == "openExcel") {
             // Only a statement that this program built for the query pages is run.
-            if (builtStatements_.count(param) == 0) return false;
+            if (builtStatements_.count(param) == 0 || namesChangeRecord(param)) return false;
             if (exportQueryToSpreadsheet(session_, param, programFolder_))
                 reportOpened(document, page, "导出文件", programFolder_ + "/1.htm");
             else

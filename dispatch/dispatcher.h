@@ -33,11 +33,16 @@ class BeanDispatcher {
     struct State {
         FieldMap fieldMap, sessionMap;
         std::set<std::string> builtStatements;
+        std::string loggedInUser;
     };
-    State state() const { return {fieldMap_, sessionMap_, builtStatements_}; }
+    State state() const { return {fieldMap_, sessionMap_, builtStatements_, loggedInUser_}; }
     void adoptState(State state);
 
   private:
+    // The user who logged in decides user management and names the records of changes.
+    void adoptUser(const std::string& user);
+    // ReportQZ czrz and czrzOption: the record of changes, for admin only.
+    bool changeLog(PageDocument& document, const std::string& page, const std::string& method);
     // ReportQZ routes of the report pages (every method but rpA).
     bool reportPages(PageDocument& document, const std::string& page, const std::string& method);
     // ReportQZ dzd and dzdPdf: the statement of account into `main`, or its PDF.

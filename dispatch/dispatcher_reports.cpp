@@ -5,6 +5,7 @@
 #include "db/html_escape.h"
 #include "dispatch/dispatcher.h"
 #include "dispatch/page_document.h"
+#include "report/change_log.h"
 #include "report/company_line.h"
 #include "report/overview.h"
 #include "report/report_qz.h"
@@ -34,8 +35,27 @@ bool BeanDispatcher::statementOfAccount(PageDocument& document, const std::strin
     return ok;
 }
 
+bool BeanDispatcher::changeLog(PageDocument& document, const std::string& page,
+                               const std::string& method) {
+    if (loggedInUser_ != "admin") {
+        document.setInputValue(page, "message", "只有管理员admin可以查看操作日志。");
+        return false;
+    }
+    if (method == "czrzOption") {
+        document.setElementHtml(page, "czlxDiv", changeActionSelect());
+        document.setElementHtml(page, "czyhDiv", changeUserSelect(session_));
+        return true;
+    }
+    std::string html, message;
+    const bool ok = changeLogGrid(session_, document.readPageFields(page), &grids_, html, message);
+    if (ok) document.setElementHtml(page, "main", html);
+    document.setInputValue(page, "message", message);
+    return ok;
+}
+
 bool BeanDispatcher::reportPages(PageDocument& document, const std::string& page,
                                  const std::string& method) {
+    if (method == "czrz" || method == "czrzOption") return changeLog(document, page, method);
     ReportQZ report(session_);
     if (method == "aging" || method == "agingExport") {
         const FieldMap fields = document.readPageFields(page);

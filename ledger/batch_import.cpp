@@ -10,6 +10,7 @@
 
 #include "beans/xml_tree.h"
 #include "db/amount.h"
+#include "db/change_record.h"
 #include "db/data_dictionary.h"
 #include "db/html_escape.h"
 #include "db/line_key.h"
@@ -102,6 +103,9 @@ bool storeLines(SQLTools& session, size_t count,
             }
         });
         if (!parameters.empty()) steps.executeRows(insert.sql, parameters);
+        recordChange(
+            steps,
+            {change_action::kImport, {}, {}, fieldsText({{"行数", std::to_string(stored)}})});
         return stored == count;
     });
 }
@@ -279,5 +283,10 @@ bool QzFk::insertPL2(const FieldMap& fields, std::string* why) {
                            : "导入文件中没有付（收）款方（空文件或只有标题行），没有导入任何数据。";
         return false;
     }
-    return session_.executeBatch(std::move(statements));
+    return executeRecorded(session_, statements, [&](const std::vector<long long>&) {
+        return ChangeEntry{change_action::kListImport,
+                           "LB9",
+                           {},
+                           fieldsText({{"新增名称数", std::to_string(statements.size())}})};
+    });
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "db/amount.h"
+#include "db/change_record.h"
 #include "db/line_key.h"
 #include "db/sql_quote.h"
 #include "db/sql_tools.h"
@@ -47,6 +48,16 @@ std::string carriedLinesInsert(const std::string& year, const std::string& previ
            sqlQuote(previous) + " group by " + grouping.substr(1) + " having sum(qmye)<>0) g";
 }
 
+// One record for the whole carry-forward: the opening lines it replaced and those it wrote.
+ChangeEntry carryForwardEntry(const std::string& year, const std::string& previous,
+                              long long removed, long long carried) {
+    return {
+        change_action::kCarryForward, year,
+        fieldsText({{"LB5", year}, {"LB6", "00"}, {"行数", std::to_string(removed)}}),
+        fieldsText(
+            {{"LB5", year}, {"LB6", "00"}, {"行数", std::to_string(carried)}, {"上年", previous}})};
+}
+
 }  // namespace
 
 // The whole carry-forward is one transaction in the engine: the lock check, the removal of
@@ -61,9 +72,10 @@ bool QzFk::kn(const FieldMap& fields) {
         if (steps.value("select iif(exists(select 1 from B_CYFKB where LB5=" + sqlQuote(previous) +
                         "),1,0) from rdb$database") != "1")
             return false;
-        steps.execute("delete from B_CYFKB where lb5=" + sqlQuote(year) +
-                      " and lb6='00' and coalesce(sh,'?')='?'");
-        steps.execute(carriedLinesInsert(year, previous));
+        const long long removed = steps.execute("delete from B_CYFKB where lb5=" + sqlQuote(year) +
+                                                " and lb6='00' and coalesce(sh,'?')='?'");
+        const long long carried = steps.execute(carriedLinesInsert(year, previous));
+        recordChange(steps, carryForwardEntry(year, previous, removed, carried));
         return true;
     });
 }

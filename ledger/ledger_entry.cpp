@@ -1,11 +1,13 @@
 // Entry of one ledger line: add, update, delete and the detail text of a line.
 #include <string>
 
+#include "db/change_record.h"
 #include "db/data_dictionary.h"
 #include "db/line_key.h"
 #include "db/sql_quote.h"
 #include "db/sql_tools.h"
 #include "ledger/ledger_common.h"
+#include "ledger/line_change.h"
 #include "ledger/line_record.h"
 #include "ledger/period_lock.h"
 #include "ledger/qzfk.h"
@@ -50,7 +52,8 @@ bool QzFk::add(FieldMap fields, std::string& newKey) {
         key = reserveLineKeys(steps, 1).front();
         fields["DM"] = key;
         const ParameterizedInsert insert = lineInsert(types, fields);
-        return steps.execute(insert.sql, insert.parameters) == 1;
+        return steps.execute(insert.sql, insert.parameters) == 1 &&
+               LineChange(steps, change_action::kAdd, key, false).record();
     });
     // The page appends the key to its list only on success: a refused line hands back none.
     if (stored) newKey = key;
@@ -67,8 +70,9 @@ bool QzFk::update(FieldMap fields) {
     const ParameterizedInsert insert = lineInsert(fieldTypes(session_, "B_CYFKB"), fields);
     return session_.inTransaction([&](WriteSteps& steps) {
         if (periodLocked(steps, fields)) return false;
+        LineChange change(steps, change_action::kUpdate, key);
         return steps.execute(writableLineDelete(), {key}) == 1 &&
-               steps.execute(insert.sql, insert.parameters) == 1;
+               steps.execute(insert.sql, insert.parameters) == 1 && change.record();
     });
 }
 
@@ -76,7 +80,8 @@ bool QzFk::del(const FieldMap& fields, std::string& refusal) {
     const std::string key = fieldOf(fields, "LIST");
     refusal = kRefusedDelete;
     const bool deleted = session_.inTransaction([&](WriteSteps& steps) {
-        if (steps.execute(writableLineDelete(), {key}) == 1) return true;
+        LineChange change(steps, change_action::kDelete, key);
+        if (steps.execute(writableLineDelete(), {key}) == 1) return change.record();
         const bool present = steps.value("select count(*) from B_CYFKB where dm=?", {key}) != "0";
         refusal = present ? kAuditedLine : kMissingLine;
         return false;

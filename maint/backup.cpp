@@ -14,6 +14,7 @@
 #include <system_error>
 #include <vector>
 
+#include "db/change_record.h"
 #include "db/fbal.h"
 #include "db/gbk.h"
 #include "db/log.h"
@@ -80,6 +81,17 @@ bool backupIsComplete(const std::vector<std::string>& output, const std::string&
     return false;
 }
 
+// The restored database records that it replaced the live one. The files are already
+// swapped: a record that fails is logged and the restore stands.
+void recordRestore(SQLTools& session, const std::string& slotName) {
+    const bool recorded = session.inTransaction([&](WriteSteps& steps) {
+        recordChange(steps,
+                     {change_action::kRestore, slotName, {}, fieldsText({{"备份文件", slotName}})});
+        return true;
+    });
+    if (!recorded) session.log().write("恢复数据库", "操作日志未能记下这次恢复。");
+}
+
 }  // namespace
 
 std::string backupTimeText(time_t when) {
@@ -108,8 +120,7 @@ std::string backupSlotList(const std::string& folder, const std::string& divId,
     });
 }
 
-std::string backupSlotList(SQLTools& session, const std::string& divId,
-                           const std::string& listId) {
+std::string backupSlotList(SQLTools& session, const std::string& divId, const std::string& listId) {
     if (!session.location().remote()) return backupSlotList(session.programFolder(), divId, listId);
     const std::map<std::string, std::string> times = serverBackupTimes(session);
     return slotListHtml(divId, listId, [&](const std::string& name) {
@@ -211,6 +222,7 @@ bool restoreDatabase(SQLTools& session, const std::string& slotName, std::string
     }
     removeQuietly(restored);
     if (swapped) removeQuietly(replaced);
+    if (swapped && session.attached()) recordRestore(session, slotName);
     return swapped && session.attached();
 }
 

@@ -169,14 +169,29 @@ std::string PagedGrid::key(size_t index) const {
     return keys_.substr(begin, keyEnds_[index] - begin);
 }
 
-ResultTable PagedGrid::keyedRows(SQLTools& session, size_t from, size_t end) const {
+// The condition that finds the rows of keys `from` .. `end` - 1.
+std::string PagedGrid::blockCondition(size_t from, size_t end) const {
+    if (query_.keyIsNumber) {
+        long long least = std::stoll(key(from)), greatest = least;
+        for (size_t i = from + 1; i < end; ++i) {
+            const long long value = std::stoll(key(i));
+            least = std::min(least, value);
+            greatest = std::max(greatest, value);
+        }
+        return query_.key + " between " + std::to_string(least) + " and " +
+               std::to_string(greatest);
+    }
     std::string list;
     for (size_t i = from; i < end; ++i) list += (i == from ? "" : ",") + sqlQuote(key(i));
+    return query_.key + " in (" + list + ")";
+}
+
+ResultTable PagedGrid::keyedRows(SQLTools& session, size_t from, size_t end) const {
     // The rows are found by their keys alone; the result's condition only marks them, so
     // that the engine does not walk the condition's index for every block.
     const std::string sql = "select " + query_.key + ",case when " + query_.where +
                             " then 1 else 0 end," + query_.columns + " from " + query_.table +
-                            " where " + query_.key + " in (" + list + ")";
+                            " where " + blockCondition(from, end);
     std::unordered_map<std::string, ResultTable> byKey;
     session.forEachRow(sql, [&](const TextList& row) {
         if (row.at(1) == "1") byKey[row.at(0)].emplace_back(row.begin() + 2, row.end());

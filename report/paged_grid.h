@@ -28,6 +28,9 @@ struct GridQuery {
     // and a block of rows is fetched by its keys. Without one (groups), a block is fetched
     // by its row numbers.
     std::string key;
+    // The key is a whole number of a table without an index on it: a block is fetched by the
+    // range of its keys (one pass over the table) rather than by the list of them.
+    bool keyIsNumber = false;
 };
 
 class PagedGrid {
@@ -59,6 +62,7 @@ class PagedGrid {
     bool readGroups(SQLTools& session, size_t mostKept);
     void measureGroup(const TextList& row);
     bool readKeys(SQLTools& session);
+    std::string blockCondition(size_t from, size_t end) const;
     ResultTable keyedRows(SQLTools& session, size_t from, size_t end) const;
     ResultTable numberedRows(SQLTools& session, size_t from, size_t end) const;
     std::string key(size_t index) const;

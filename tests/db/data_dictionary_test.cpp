@@ -44,7 +44,10 @@ TEST_F(Dictionary, CaptionsAndTypesOfBothCaptionSets) {
     EXPECT_EQ(types.at("FKRQ"), "date");
     EXPECT_EQ(types.at("FKZL"), "num");
     EXPECT_EQ(types.at("LB5"), "char");
-    EXPECT_EQ(fieldTypes(*session, "").size(), 25u);  // both sets collapse by field name
+    // Both sets collapse by field name; the change record's seven columns have names of
+    // their own, so no ledger column takes their captions.
+    EXPECT_EQ(fieldTypes(*session, "").size(), 32u);
+    EXPECT_EQ(fieldCaptions(*session, "B_CZRZ").size(), 7u);
 }
 
 TEST_F(Dictionary, InsertedLineReadsBackIntact) {

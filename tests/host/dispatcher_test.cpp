@@ -96,7 +96,8 @@ TEST_F(Dispatcher, CallsOutsideTheTableAnswerFalseAndChangeNothing) {
         {"SQLTools", "openMB", "db/x.xls"},
         {"SQLTools", "openMB", "..\\qz.fdb"},
         {"SQLTools", "openMB", "没有这个文件.xls"},
-        {"SQLTools", "openExcel", "select * from ACL"},  // not a statement of the query pages
+        {"SQLTools", "openExcel", "select * from ACL"},   // not a statement of the query pages
+        {"SQLTools", "openExcel", "delete from B_CZRZ"},  // nor may any touch the record
         {"SQLTools", "backup", "../qz.fdb"},
         {"SQLTools", "Restore", "qz_bak11.fdb"},
         {"session", "get", ""},

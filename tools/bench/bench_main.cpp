@@ -143,6 +143,41 @@ class Bench {
         printRow("getList (one counterparty and month)", program, engine);
     }
 
+    // Pages the engine has written for this attachment so far.
+    long pagesWritten() {
+        return std::stol(session_.queryValue(
+            "select s.mon$page_writes from mon$attachments a join mon$io_stats s"
+            " on s.mon$stat_id=a.mon$stat_id where a.mon$attachment_id=current_connection"));
+    }
+
+    // The same route with and without the record of its change, runs of each in turn so that
+    // both meet the same disk; the ratio is what the record adds to a line saved. The pages
+    // the engine writes per call (each one a synchronous write at the commit) are counted
+    // beside, a figure a busy disk does not blur.
+    void changeRecordCost(FieldMap f, int& n) {
+        for (const char* method : {"add", "update"}) {
+            std::vector<double> bare, recorded;
+            double pages[2] = {0, 0};
+            for (int round = 0; round < 3; ++round) {
+                for (bool on : {false, true}) {
+                    session_.setChangesRecorded(on);
+                    const long before = pagesWritten();
+                    (on ? recorded : bare).push_back(medianSeconds(o_.runs, [&] {
+                        f["BZ"] = "bench record " + std::to_string(n++);
+                        call("QzFk", method, f);
+                    }));
+                    pages[on] += static_cast<double>(pagesWritten() - before) / (3 * o_.runs);
+                }
+            }
+            session_.setChangesRecorded(true);
+            printRow(std::string(method) + " with change record / without", median(recorded),
+                     median(bare));
+            std::printf("| %-44s | %10.1f pg | %10.1f pg | %6.2f |\n",
+                        (std::string("  pages written per ") + method).c_str(), pages[1], pages[0],
+                        pages[0] > 0 ? pages[1] / pages[0] : 0.0);
+        }
+    }
+
     void entry() {
         FieldMap f = entryFields("05");
         f["XZYFK"] = "1200.50";
@@ -178,6 +213,7 @@ class Bench {
                                          "900.50", "300", "engine update"}});
         });
         printRow("update (one line)", program, engine);
+        changeRecordCost(f, n);
 
         FieldMap s{{"LIST", key}};
         program = medianSeconds(o_.runs, [&] { call("QzFk", "search", s); });
