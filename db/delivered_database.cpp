@@ -11,6 +11,7 @@
 #include "db/sql_quote.h"
 #include "db/text_types.h"
 #include "db/tree_cipher.h"
+#include "db/year_guard.h"
 
 namespace {
 
@@ -171,6 +172,7 @@ void fillDatabase(const FBAL::Database& db) {
     storeTree(*st, "km_re", accounts);
     st->Close();
     tr->Commit();
+    ensureYearGuards(db);
 }
 
 }  // namespace

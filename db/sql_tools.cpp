@@ -12,6 +12,8 @@
 #include "db/line_key.h"
 #include "db/log.h"
 #include "db/prepared_queries.h"
+#include "db/sql_call.h"
+#include "db/year_guard.h"
 
 namespace {
 
@@ -33,8 +35,12 @@ std::string withoutTrailingSlash(std::string folder) {
 
 }  // namespace
 
+// How long a write waits for rows another writer holds before it ends as busy.
+constexpr int kDefaultLockTimeoutSeconds = 6;
+
 struct SQLTools::State {
     std::string programFolder;
+    int lockTimeoutSeconds = kDefaultLockTimeoutSeconds;
     FBAL::Database database;
     FBAL::Transaction transaction;
     FBAL::Statement statement;
@@ -43,85 +49,6 @@ struct SQLTools::State {
 };
 
 namespace {
-
-// One helper call is one transaction (write, concurrency, wait). It is rolled back
-// unless the call commits, and the statement is always closed: no call leaves an
-// open transaction behind.
-class Call {
-  public:
-    // The session's transaction and statement are replaced, the old ones released.
-    Call(const FBAL::Database& database, FBAL::Transaction& transaction, FBAL::Statement& statement,
-         FBAL::TAM access = FBAL::amWrite)
-        : transaction_(transaction), statement_(statement) {
-        statement_.clear();
-        transaction_ =
-            FBAL::TransactionFactory(database, access, FBAL::ilConcurrency, FBAL::lrWait);
-        transaction_->Start();
-        statement_ = FBAL::StatementFactory(database, transaction_);
-    }
-    ~Call() {
-        if (committed_) return;
-        if (statement_) statement_->Close();
-        try {
-            transaction_->Rollback();
-        } catch (const FBAL::Exception&) {
-            // The transaction object rolls back again when it is released.
-        }
-    }
-    Call(const Call&) = delete;
-    Call& operator=(const Call&) = delete;
-
-    FBAL::IStatement& statement() { return *statement_; }
-    void commit() {
-        transaction_->Commit();
-        committed_ = true;
-        statement_->Close();
-    }
-
-  private:
-    FBAL::Transaction& transaction_;
-    FBAL::Statement& statement_;
-    bool committed_ = false;
-};
-
-// The steps of a write transaction, all on the call's one statement.
-class Steps : public WriteSteps {
-  public:
-    explicit Steps(FBAL::IStatement& statement) : statement_(statement) {}
-
-    long long execute(const std::string& sql) override {
-        statement_.Execute(sql);
-        return statement_.AffectedRows();
-    }
-
-    std::string value(const std::string& sql) override {
-        statement_.Execute(sql);
-        statement_.Fetch();  // without a row, column 1 keeps its empty (NULL) value
-        const std::vector<ColumnKind> kinds = columnKinds(statement_);
-        return kinds.empty() ? std::string() : renderedColumn(statement_, 1, kinds[0]);
-    }
-
-    void executeRows(const std::string& preparedSql, const ResultTable& rows) override {
-        statement_.Prepare(preparedSql);
-        for (const TextList& row : rows) {
-            // The statement keeps the values of the row before: a shorter row would
-            // silently take them over. The first row proves its size complete.
-            if (row.size() != rows.front().size())
-                throw FBAL::LogicException("SQLTools::executeBatch",
-                                           "Every row must give every parameter.");
-            for (size_t i = 0; i < row.size(); ++i) {
-                if (row[i].empty())
-                    statement_.SetNull(static_cast<int>(i) + 1);
-                else
-                    statement_.Set(static_cast<int>(i) + 1, row[i]);
-            }
-            statement_.Execute();
-        }
-    }
-
-  private:
-    FBAL::IStatement& statement_;
-};
 
 // The engine's code for a change refused in a read-only transaction.
 constexpr int kReadOnlyTransaction = 335544361;
@@ -133,15 +60,15 @@ constexpr int kReadOnlyTransaction = 335544361;
 // its results afresh on each run.
 template <class Work>
 void runQuery(const FBAL::Database& database, FBAL::Transaction& transaction,
-              FBAL::Statement& statement, Work work) {
+              FBAL::Statement& statement, int lockTimeoutSeconds, Work work) {
     try {
-        Call call(database, transaction, statement, FBAL::amRead);
+        Call call(database, transaction, statement, 0, FBAL::amRead);
         work(call);
         return;
     } catch (const FBAL::SQLException& error) {
         if (error.EngineCode() != kReadOnlyTransaction) throw;
     }
-    Call call(database, transaction, statement);
+    Call call(database, transaction, statement, lockTimeoutSeconds);
     work(call);
 }
 
@@ -187,6 +114,8 @@ void SQLTools::attach() {
     database->Connect();
     // An older file (or a restored older backup) gets the sequence of the line keys.
     ensureLineKeySequence(database);
+    // ... and the guards of the ledger's years.
+    ensureYearGuards(database);
     state_->prepared.reset();
     state_->statement.clear();
     state_->transaction.clear();
@@ -200,16 +129,17 @@ bool SQLTools::attached() const {
 std::string SQLTools::queryValue(const std::string& sql) {
     std::string value;
     try {
-        runQuery(state_->database, state_->transaction, state_->statement, [&](Call& call) {
-            value.clear();
-            FBAL::IStatement& statement = call.statement();
-            statement.Execute(sql);
-            statement.Fetch();  // without a row, column 1 keeps its empty (NULL) value
-            const std::vector<ColumnKind> kinds = columnKinds(statement);
-            if (kinds.empty()) return;
-            value = renderedColumn(statement, 1, kinds[0]);
-            call.commit();
-        });
+        runQuery(state_->database, state_->transaction, state_->statement,
+                 state_->lockTimeoutSeconds, [&](Call& call) {
+                     value.clear();
+                     FBAL::IStatement& statement = call.statement();
+                     statement.Execute(sql);
+                     statement.Fetch();  // without a row, column 1 keeps its empty (NULL) value
+                     const std::vector<ColumnKind> kinds = columnKinds(statement);
+                     if (kinds.empty()) return;
+                     value = renderedColumn(statement, 1, kinds[0]);
+                     call.commit();
+                 });
     } catch (const FBAL::Exception&) {
     }
     return value;
@@ -218,17 +148,18 @@ std::string SQLTools::queryValue(const std::string& sql) {
 ResultTable SQLTools::queryTable(const std::string& sql, const std::string& header) {
     ResultTable table;
     try {
-        runQuery(state_->database, state_->transaction, state_->statement, [&](Call& call) {
-            table.clear();
-            FBAL::IStatement& statement = call.statement();
-            statement.Execute(sql);
-            const std::vector<ColumnKind> kinds = columnKinds(statement);
-            table.push_back(header.empty()
-                                ? columnNames(statement)
-                                : splitText(asciiUpperCased(trimmedBlanks(header)), ','));
-            while (statement.Fetch()) table.push_back(renderedRow(statement, kinds));
-            call.commit();
-        });
+        runQuery(state_->database, state_->transaction, state_->statement,
+                 state_->lockTimeoutSeconds, [&](Call& call) {
+                     table.clear();
+                     FBAL::IStatement& statement = call.statement();
+                     statement.Execute(sql);
+                     const std::vector<ColumnKind> kinds = columnKinds(statement);
+                     table.push_back(header.empty()
+                                         ? columnNames(statement)
+                                         : splitText(asciiUpperCased(trimmedBlanks(header)), ','));
+                     while (statement.Fetch()) table.push_back(renderedRow(statement, kinds));
+                     call.commit();
+                 });
     } catch (const FBAL::Exception&) {
     }
     return table;
@@ -236,13 +167,14 @@ ResultTable SQLTools::queryTable(const std::string& sql, const std::string& head
 
 bool SQLTools::forEachRow(const std::string& sql, const std::function<void(const TextList&)>& row) {
     try {
-        runQuery(state_->database, state_->transaction, state_->statement, [&](Call& call) {
-            FBAL::IStatement& statement = call.statement();
-            statement.Execute(sql);
-            const std::vector<ColumnKind> kinds = columnKinds(statement);
-            while (statement.Fetch()) row(renderedRow(statement, kinds));
-            call.commit();
-        });
+        runQuery(state_->database, state_->transaction, state_->statement,
+                 state_->lockTimeoutSeconds, [&](Call& call) {
+                     FBAL::IStatement& statement = call.statement();
+                     statement.Execute(sql);
+                     const std::vector<ColumnKind> kinds = columnKinds(statement);
+                     while (statement.Fetch()) row(renderedRow(statement, kinds));
+                     call.commit();
+                 });
         return true;
     } catch (const FBAL::Exception&) {
         return false;
@@ -260,18 +192,19 @@ ResultTable SQLTools::queryPrepared(const std::string& sql, const TextList& para
 TextList SQLTools::queryDistinct(const std::string& sql) {
     TextList values{std::string()};
     try {
-        runQuery(state_->database, state_->transaction, state_->statement, [&](Call& call) {
-            values.assign(1, std::string());
-            std::unordered_set<std::string> seen{std::string()};
-            FBAL::IStatement& statement = call.statement();
-            statement.Execute(sql);
-            const std::vector<ColumnKind> kinds = columnKinds(statement);
-            while (statement.Fetch()) {
-                std::string value = renderedColumn(statement, 1, kinds.at(0));
-                if (seen.insert(value).second) values.push_back(std::move(value));
-            }
-            call.commit();
-        });
+        runQuery(state_->database, state_->transaction, state_->statement,
+                 state_->lockTimeoutSeconds, [&](Call& call) {
+                     values.assign(1, std::string());
+                     std::unordered_set<std::string> seen{std::string()};
+                     FBAL::IStatement& statement = call.statement();
+                     statement.Execute(sql);
+                     const std::vector<ColumnKind> kinds = columnKinds(statement);
+                     while (statement.Fetch()) {
+                         std::string value = renderedColumn(statement, 1, kinds.at(0));
+                         if (seen.insert(value).second) values.push_back(std::move(value));
+                     }
+                     call.commit();
+                 });
     } catch (const FBAL::Exception&) {
     }
     return values;
@@ -315,7 +248,8 @@ std::string SQLTools::queryRowText(const std::string& sql, const std::string& ra
 
 bool SQLTools::executeSql(const std::string& sql) {
     try {
-        Call call(state_->database, state_->transaction, state_->statement);
+        Call call(state_->database, state_->transaction, state_->statement,
+                  state_->lockTimeoutSeconds);
         call.statement().Execute(sql);
         call.commit();
         return true;
@@ -339,24 +273,39 @@ bool SQLTools::executeBatch(TextList statements, const std::string& preparedSql,
 }
 
 bool SQLTools::inTransaction(const std::function<bool(WriteSteps&)>& work) {
+    return write(work) == WriteOutcome::committed;
+}
+
+WriteOutcome SQLTools::write(const std::function<bool(WriteSteps&)>& work) {
     try {
-        Call call(state_->database, state_->transaction, state_->statement);
-        Steps steps(call.statement());
-        if (!work(steps)) return false;
+        Call call(state_->database, state_->transaction, state_->statement,
+                  state_->lockTimeoutSeconds);
+        CallSteps steps(call.statement(), state_->lockTimeoutSeconds);
+        if (!work(steps)) return WriteOutcome::refused;
         call.commit();
-        return true;
+        return WriteOutcome::committed;
+    } catch (const FBAL::SQLException& error) {
+        // Another writer in the way is no fault of the work: it is told, not logged.
+        if (error.IsConflict()) return WriteOutcome::busy;
+        state_->log.write(kBatchFailureTitle, error.FullText());
+        return WriteOutcome::failed;
     } catch (const FBAL::Exception& error) {
         state_->log.write(kBatchFailureTitle, error.FullText());
-        return false;
+        return WriteOutcome::failed;
     } catch (const std::exception& error) {
         state_->log.write(kBatchFailureTitle, error.what());
-        return false;
+        return WriteOutcome::failed;
     }
+}
+
+void SQLTools::setLockTimeout(int seconds) {
+    if (seconds > 0) state_->lockTimeoutSeconds = seconds;
 }
 
 bool SQLTools::executeWithBlob(const std::string& sql, const std::string& text) {
     try {
-        Call call(state_->database, state_->transaction, state_->statement);
+        Call call(state_->database, state_->transaction, state_->statement,
+                  state_->lockTimeoutSeconds);
         FBAL::IStatement& statement = call.statement();
         statement.Prepare(sql);
         statement.Set(1, text);

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "db/sql_tools.h"
+#include "db/year_guard.h"
 #include "ledger/period_lock.h"
 #include "ledger/qzfk.h"
 
@@ -14,10 +15,22 @@ std::string periodOf(const FieldMap& fields) {
 
 }  // namespace
 
+// Marks every line of the period with `mark` (SQL), holding the guard of its year: a writer
+// into the period either finished before and its lines are marked, or waits and then finds
+// the period audited.
+bool QzFk::markPeriod(const FieldMap& fields, const std::string& mark) {
+    const WriteOutcome outcome = session_.write([&](WriteSteps& steps) {
+        claimYearGuards(steps, {fieldOf(fields, "LB5")});
+        steps.execute("update B_CYFKB set sh=" + mark + " where " + periodOf(fields));
+        return true;
+    });
+    return committedOrBusy(outcome, refusal_);
+}
+
 bool QzFk::sh(const FieldMap& fields) {
-    return session_.executeSql("update B_CYFKB set sh='是' where " + periodOf(fields));
+    return markPeriod(fields, "'是'");
 }
 
 bool QzFk::resh(const FieldMap& fields) {
-    return session_.executeSql("update B_CYFKB set sh=null where " + periodOf(fields));
+    return markPeriod(fields, "null");
 }

@@ -5,12 +5,19 @@
 #include "db/line_key.h"
 #include "db/sql_quote.h"
 #include "db/sql_tools.h"
+#include "db/year_guard.h"
 #include "ledger/ledger_common.h"
 #include "ledger/line_record.h"
 #include "ledger/period_lock.h"
 #include "ledger/qzfk.h"
 
 namespace {
+
+// The year of the line a key names, empty when there is none.
+std::string keyedLineYear(WriteSteps& steps, const std::string& key) {
+    return steps.value("select first 1 lb5 from B_CYFKB where dm=" + sqlQuote(key) +
+                       " order by rdb$db_key");
+}
 
 bool periodLocked(WriteSteps& steps, const FieldMap& fields) {
     return isPeriodLocked(steps, fieldOf(fields, "LB5"), fieldOf(fields, "LB6"),
@@ -46,13 +53,15 @@ bool QzFk::add(FieldMap fields, std::string& newKey) {
     deriveEntryFields(session_, fields);
     const NameMap types = fieldTypes(session_, "B_CYFKB");
     std::string key;
-    const bool stored = session_.inTransaction([&](WriteSteps& steps) {
+    const WriteOutcome outcome = session_.write([&](WriteSteps& steps) {
+        claimYearGuards(steps, {fieldOf(fields, "LB5")});
         if (periodLocked(steps, fields)) return false;
         key = reserveLineKeys(steps, 1).front();
         fields["DM"] = key;
         return steps.execute(lineInsert(types, fields)) == 1;
     });
     // The page appends the key to its list only on success: a refused line hands back none.
+    const bool stored = committedOrBusy(outcome, refusal_);
     if (stored) newKey = key;
     return stored;
 }
@@ -61,28 +70,33 @@ bool QzFk::add(FieldMap fields, std::string& newKey) {
 // an audited line, or one in an audited period, is never copied elsewhere, and a key that
 // names no line adds none.
 bool QzFk::update(FieldMap fields) {
+    refusal_.clear();
     const std::string key = fieldOf(fields, "DM");
     if (key.empty()) return false;
     deriveEntryFields(session_, fields);
     const std::string insert = lineInsert(fieldTypes(session_, "B_CYFKB"), fields);
-    return session_.inTransaction([&](WriteSteps& steps) {
+    const WriteOutcome outcome = session_.write([&](WriteSteps& steps) {
+        claimYearGuards(steps, {fieldOf(fields, "LB5"), keyedLineYear(steps, key)});
         if (periodLocked(steps, fields)) return false;
         return steps.execute(writableLineDelete(key)) == 1 && steps.execute(insert) == 1;
     });
+    return committedOrBusy(outcome, refusal_);
 }
 
 bool QzFk::del(const FieldMap& fields, std::string& refusal) {
     const std::string key = fieldOf(fields, "LIST");
     refusal = kRefusedDelete;
-    const bool deleted = session_.inTransaction([&](WriteSteps& steps) {
+    const WriteOutcome outcome = session_.write([&](WriteSteps& steps) {
+        claimYearGuards(steps, {keyedLineYear(steps, key)});
         if (steps.execute(writableLineDelete(key)) == 1) return true;
         const bool present =
             steps.value("select count(*) from B_CYFKB where dm=" + sqlQuote(key)) != "0";
         refusal = present ? kAuditedLine : kMissingLine;
         return false;
     });
-    if (deleted) refusal.clear();
-    return deleted;
+    if (outcome == WriteOutcome::committed) refusal.clear();
+    if (outcome == WriteOutcome::busy) refusal = kBusyYearMessage;
+    return outcome == WriteOutcome::committed;
 }
 
 std::string QzFk::search(const FieldMap& fields) {

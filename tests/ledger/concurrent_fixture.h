@@ -1,0 +1,108 @@
+#pragma once
+// Several bookkeepers at once: sessions of their own on one database, each on a thread.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "db/sql_quote.h"
+#include "db/sql_tools.h"
+#include "ledger/period_lock.h"
+#include "ledger/qzfk.h"
+#include "tests/ledger/ledger_fixture.h"
+#include "tests/support/temp_program_folder.h"
+
+namespace concurrent_test {
+
+using ledger_test::entryPage;
+
+// Short in tests: a writer in the way makes another one busy after a second, not six.
+constexpr int kTestLockTimeoutSeconds = 1;
+const char* const kMonths[] = {"01", "02", "03", "04", "05", "06"};
+
+// Where the shared database is, in one place: the delivered file of a temporary folder,
+// attached in process; with QZ_TEST_SERVER set (a host, or host/port) the same file
+// through that Firebird server, which then needs to read and write the folder.
+inline std::string databaseLocation(const TempProgramFolder& folder) {
+    const char* server = std::getenv("QZ_TEST_SERVER");
+    if (server == nullptr || *server == '\0') return folder.path();
+    ::chmod(folder.path().c_str(), 0777);
+    ::chmod((folder.path() + "/qz.fdb").c_str(), 0666);
+    return std::string(server) + ":" + folder.path();
+}
+
+// One bookkeeper: a session of its own and the ledger bean on it. `folder` is where the
+// bean writes its files (the import's 1.xml), one per bookkeeper.
+struct Bookkeeper {
+    Bookkeeper(const std::string& location, const std::string& folder)
+        : folder(folder), session(std::make_unique<SQLTools>(location)), bean(*session, folder) {
+        session->setLockTimeout(kTestLockTimeoutSeconds);
+    }
+    std::string folder;
+    std::unique_ptr<SQLTools> session;
+    QzFk bean;
+};
+
+// The answer to one add.
+struct AddAnswer {
+    std::string month;
+    bool stored = false;
+    std::string key, refusal;
+};
+
+class ConcurrentLedger : public ::testing::Test {
+  protected:
+    ConcurrentLedger() : location_(databaseLocation(folder_)), first_(bookkeeper()) {}
+
+    std::unique_ptr<Bookkeeper> bookkeeper() {
+        folders_.push_back(std::make_unique<TempProgramFolder>());
+        return std::make_unique<Bookkeeper>(location_, folders_.back()->path());
+    }
+
+    // Adds `count` lines of `year` on a bookkeeper of its own, months in turn, and keeps
+    // every answer; `added` counts the adds answered so far (across adders).
+    std::thread adder(const std::string& year, int count, std::vector<AddAnswer>& answers,
+                      std::atomic<int>& added) {
+        return std::thread([this, year, count, &answers, &added, clerk = bookkeeper()] {
+            for (int i = 0; i < count; ++i) {
+                AddAnswer answer;
+                answer.month = kMonths[i % std::size(kMonths)];
+                const std::string payee = i % 2 ? "甲方" : "乙方";
+                answer.stored = clerk->bean.add(entryPage({{"LB5", year},
+                                                           {"LB6", answer.month},
+                                                           {"LB9", payee},
+                                                           {"XZYFK", std::to_string(10 + i)}}),
+                                                answer.key);
+                answer.refusal = clerk->bean.refusal();
+                answers.push_back(answer);
+                ++added;
+            }
+        });
+    }
+
+    // Waits (without sleeping long) until at least `count` adds were answered.
+    static void awaitAdds(const std::atomic<int>& added, int count) {
+        while (added.load() < count) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+    std::string value(const std::string& sql) { return first_->session->queryValue(sql); }
+    int count(const std::string& condition) {
+        return std::stoi(value("select cast(count(*) as integer) from B_CYFKB where " + condition));
+    }
+
+    TempProgramFolder folder_;
+    std::vector<std::unique_ptr<TempProgramFolder>> folders_;
+    std::string location_;
+    std::unique_ptr<Bookkeeper> first_;
+};
+
+}  // namespace concurrent_test
