@@ -77,6 +77,30 @@ TEST_F(WriteConflict, AGuardIsTakenOnceTheWriterBeforeHasFinished) {
     }
 }
 
+// Queries hold nothing a writer needs, and a writer in the middle of its work keeps no query
+// waiting: each sees what was committed.
+TEST_F(WriteConflict, ReadersAndWritersNeverWaitForEachOther) {
+    ASSERT_TRUE(first->executeSql("insert into B_CYFKB (DM) values ('DM-1')"));
+    WriteOutcome during = WriteOutcome::failed;
+    EXPECT_TRUE(first->forEachRow("select dm from B_CYFKB", [&](const TextList&) {
+        during = second->write([](WriteSteps& steps) {
+            return steps.execute("update B_CYFKB set lb9='x' where dm='DM-1'") == 1 &&
+                   steps.executeWhenFree(kGuardUpdate) == 1;
+        });
+    }));
+    EXPECT_EQ(during, WriteOutcome::committed);
+    std::string seen;
+    EXPECT_EQ(second->write([&](WriteSteps& steps) {
+        steps.execute("update B_CYFKB set lb9='y' where dm='DM-1'");
+        steps.execute(kGuardUpdate);
+        seen = first->queryValue(
+            "select lb9 || (select CLAIMS from B_NDSD where SLOT=14) from B_CYFKB");
+        return true;
+    }),
+              WriteOutcome::committed);
+    EXPECT_EQ(seen, "x1");
+}
+
 TEST(YearGuardSlot, NumbersTakeTheirValueOtherTextsADigestInRange) {
     EXPECT_EQ(yearGuardSlot("2014"), 2014 % kYearGuardSlots);
     EXPECT_NE(yearGuardSlot("2014"), yearGuardSlot("2015"));

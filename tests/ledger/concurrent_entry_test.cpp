@@ -1,6 +1,7 @@
 // Entry, audit and carry-forward at once. Afterwards the ledger must hold what one
 // bookkeeper alone could leave: no open line in an audited month, every acknowledged line
 // present, carried balances equal to the lines they sum.
+#include "db/year_guard.h"
 #include "tests/ledger/concurrent_fixture.h"
 
 namespace {
@@ -118,6 +119,70 @@ TEST_F(ConcurrentLedger, CarryForwardSumsExactlyTheLinesCommittedBeforeIt) {
     auto never = [](const std::string&) { return false; };
     expectHonestAnswers(answersA, linesWithKey, never);
     expectHonestAnswers(answersB, linesWithKey, never);
+}
+
+// While another user's transaction holds the year, every write route into it answers false
+// after the lock timeout, changes nothing and says why.
+TEST_F(ConcurrentLedger, EveryWriteRouteTellsWhenAnotherUserHoldsTheYear) {
+    ASSERT_TRUE(first_->session->executeSql("insert into B_LB9 values ('甲公司')"));
+    std::string key;
+    ASSERT_TRUE(first_->bean.add(entryPage({{"LB9", "甲公司"}}), key));
+    auto clerk = bookkeeper();
+    QzFk& bean = clerk->bean;
+    const std::string book = workbook(clerk->folder, "busy", {"03"}, 3);
+    struct Case {
+        const char* route;
+        std::function<bool(std::string& why)> run;
+    } cases[] = {
+        {"add",
+         [&](std::string& why) {
+             std::string newKey;
+             const bool stored = bean.add(entryPage(), newKey);
+             why = bean.refusal();
+             return stored || !newKey.empty();
+         }},
+        {"update",
+         [&](std::string& why) {
+             const bool stored = bean.update(entryPage({{"DM", key}, {"XZYFK", "5"}}));
+             why = bean.refusal();
+             return stored;
+         }},
+        {"del",
+         [&](std::string& why) {
+             return bean.del({{"LIST", key}}, why);
+         }},
+        {"sh",
+         [&](std::string& why) {
+             const bool audited = bean.sh(entryPage());
+             why = bean.refusal();
+             return audited;
+         }},
+        {"kn",
+         [&](std::string& why) {
+             const bool carried = bean.kn({{"LB5", "2015"}});
+             why = bean.refusal();
+             return carried;
+         }},
+        {"insertPL",
+         [&](std::string& why) {
+             const std::string html = bean.insertPL({{"EFile_Path", book}});
+             why = html.find(kBusyYearMessage) != std::string::npos ? kBusyYearMessage : html;
+             return html.find("数据增加成功!") != std::string::npos;
+         }},
+    };
+    for (const Case& c : cases) {
+        bool done = true;
+        std::string why;
+        first_->session->write([&](WriteSteps& steps) {
+            claimYearGuards(steps, {"2014"});
+            done = c.run(why);
+            return false;
+        });
+        EXPECT_FALSE(done) << c.route;
+        EXPECT_EQ(why, kBusyYearMessage) << c.route;
+    }
+    EXPECT_EQ(count("1=1"), 1);
+    EXPECT_EQ(count("dm=" + sqlQuote(key) + " and sh is null and xzyfk is null"), 1);
 }
 
 }  // namespace

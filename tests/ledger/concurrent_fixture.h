@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "db/gbk.h"
 #include "db/sql_quote.h"
 #include "db/sql_tools.h"
 #include "ledger/period_lock.h"
@@ -38,6 +39,38 @@ inline std::string databaseLocation(const TempProgramFolder& folder) {
     ::chmod(folder.path().c_str(), 0777);
     ::chmod((folder.path() + "/qz.fdb").c_str(), 0666);
     return std::string(server) + ":" + folder.path();
+}
+
+// An XML Spreadsheet workbook in `folder` with a caption row and `rows` rows of 2014 for
+// each of `months`, each row's remark `remark`; answered as the page posts it.
+inline std::string workbook(const std::string& folder, const std::string& remark,
+                            const std::vector<std::string>& months, int rows) {
+    std::string xml;
+    auto cell = [](const std::string& text) {
+        return "<Cell><Data ss:Type=\"String\">" + gbkToUtf8(text) + "</Data></Cell>";
+    };
+    xml += "<Row>";
+    for (int column = 0; column < 21; ++column) xml += cell("列");
+    xml += "</Row>";
+    for (const std::string& month : months) {
+        for (int i = 0; i < rows; ++i) {
+            const TextList row = {"2014", month, "默认账套", "工程款", "甲公司",
+                                  "",     "",    "",         "",       "",
+                                  "",     "",    "",         "",       std::to_string(i + 1),
+                                  "",     "",    "",         "",       "",
+                                  remark};
+            xml += "<Row>";
+            for (const std::string& text : row) xml += cell(text);
+            xml += "</Row>";
+        }
+    }
+    const std::string path = folder + "/" + remark + ".xml";
+    std::ofstream(path, std::ios::binary)
+        << "<?xml version=\"1.0\"?><Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\""
+           " xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\"><Worksheet>"
+           "<Table ss:ExpandedColumnCount=\"21\">"
+        << xml << "</Table></Worksheet></Workbook>";
+    return utf8ToGbk(path);
 }
 
 // One bookkeeper: a session of its own and the ledger bean on it. `folder` is where the

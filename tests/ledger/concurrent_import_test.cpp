@@ -1,84 +1,54 @@
 // Two imports at once while a month they write into is audited: each import stays whole or
 // leaves nothing, and the audited month holds no open line.
-#include <fstream>
+#include <filesystem>
 
-#include "db/gbk.h"
 #include "tests/ledger/concurrent_fixture.h"
 
 namespace {
 
 using namespace concurrent_test;
 
-constexpr int kRowsPerMonth = 40;
-
-// An XML Spreadsheet workbook in `folder` with a caption row and `kRowsPerMonth` rows of
-// 2014 for each of `months`, each row's remark `remark`; answered as the page posts it.
-std::string workbook(const std::string& folder, const std::string& remark,
-                     const std::vector<std::string>& months) {
-    std::string rows;
-    auto cell = [](const std::string& text) {
-        return "<Cell><Data ss:Type=\"String\">" + gbkToUtf8(text) + "</Data></Cell>";
-    };
-    rows += "<Row>";
-    for (int column = 0; column < 21; ++column) rows += cell("列");
-    rows += "</Row>";
-    for (const std::string& month : months) {
-        for (int i = 0; i < kRowsPerMonth; ++i) {
-            const TextList row = {"2014", month, "默认账套", "工程款", "甲公司",
-                                  "",     "",    "",         "",       "",
-                                  "",     "",    "",         "",       std::to_string(i + 1),
-                                  "",     "",    "",         "",       "",
-                                  remark};
-            rows += "<Row>";
-            for (const std::string& text : row) rows += cell(text);
-            rows += "</Row>";
-        }
-    }
-    const std::string path = folder + "/" + remark + ".xml";
-    std::ofstream(path, std::ios::binary)
-        << "<?xml version=\"1.0\"?><Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\""
-           " xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\"><Worksheet>"
-           "<Table ss:ExpandedColumnCount=\"21\">"
-        << rows << "</Table></Worksheet></Workbook>";
-    return utf8ToGbk(path);
-}
-
+// The auditor audits month 02 a moment after import B has begun reading its workbook (its
+// 1.xml is there): during B's check pass, between its passes, or while B writes; the moment
+// moves over B's work from one round to the next.
 TEST_F(ConcurrentLedger, ImportsAtOnceStayWholeAndKeepTheAudit) {
     ASSERT_TRUE(first_->session->executeSql("insert into B_LB9 values ('甲公司')"));
     // Month 02 has a line, so that it can be audited.
     std::string key;
     ASSERT_TRUE(first_->bean.add(entryPage({{"LB6", "02"}, {"LB9", "甲公司"}}), key));
 
-    auto importer = [this](const std::string& remark, const std::vector<std::string>& months,
-                           std::string& answer) {
-        return std::thread([this, remark, months, &answer, clerk = bookkeeper()] {
-            answer =
-                clerk->bean.insertPL({{"EFile_Path", workbook(clerk->folder, remark, months)}});
+    auto importer = [](Bookkeeper& clerk, const std::string& workbookPath, std::string& answer) {
+        return std::thread([&clerk, workbookPath, &answer] {
+            answer = clerk.bean.insertPL({{"EFile_Path", workbookPath}});
         });
     };
-    for (int round = 0; round < 3; ++round) {
-        const std::string a = "A" + std::to_string(round), b = "B" + std::to_string(round);
+    constexpr int rows = 100;
+    for (int delay = 0; delay < 20; ++delay) {
+        const std::string a = "A" + std::to_string(delay), b = "B" + std::to_string(delay);
+        auto clerkA = bookkeeper(), clerkB = bookkeeper(), auditor = bookkeeper();
+        const std::string bookA = workbook(clerkA->folder, a, {"01"}, rows);
+        const std::string bookB = workbook(clerkB->folder, b, {"01", "02"}, rows);
         std::string answerA, answerB;
         bool audited = false;
-        std::thread importA = importer(a, {"01"}, answerA);
-        std::thread importB = importer(b, {"01", "02"}, answerB);
-        std::thread auditor([&, clerk = bookkeeper()] {
-            audited = clerk->bean.sh(entryPage({{"LB6", "02"}, {"LB9", "甲公司"}}));
+        std::thread importA = importer(*clerkA, bookA, answerA);
+        std::thread importB = importer(*clerkB, bookB, answerB);
+        std::thread audit([&] {
+            while (!std::filesystem::exists(clerkB->folder + "/1.xml")) std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::microseconds(500 * delay));
+            audited = auditor->bean.sh(entryPage({{"LB6", "02"}, {"LB9", "甲公司"}}));
         });
         importA.join();
         importB.join();
-        auditor.join();
+        audit.join();
 
-        const int linesA = count("bz=" + sqlQuote(a)), linesB = count("bz=" + sqlQuote(b));
-        EXPECT_EQ(linesA, answerA.find("数据增加成功!") != std::string::npos ? kRowsPerMonth : 0)
-            << answerA;
-        EXPECT_EQ(linesB,
-                  answerB.find("数据增加成功!") != std::string::npos ? 2 * kRowsPerMonth : 0)
-            << answerB;
-        if (audited) {
-            EXPECT_EQ(count("lb5='2014' and lb6='02' and sh is null"), 0);
-        }
-        // Lift the audit for the next round.
+        const bool storedA = answerA.find("数据增加成功!") != std::string::npos;
+        const bool storedB = answerB.find("数据增加成功!") != std::string::npos;
+        EXPECT_EQ(count("bz=" + sqlQuote(a)), storedA ? rows : 0) << answerA;
+        EXPECT_EQ(count("bz=" + sqlQuote(b)), storedB ? 2 * rows : 0) << answerB;
+        EXPECT_TRUE(audited) << auditor->bean.refusal();
+        EXPECT_EQ(count("lb5='2014' and lb6='02' and sh is null"), 0)
+            << "audited " << delay << " half milliseconds in";
+        // Lift the audit for the next workbooks.
         ASSERT_TRUE(first_->bean.resh(entryPage({{"LB6", "02"}})));
     }
 }
