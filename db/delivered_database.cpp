@@ -13,6 +13,7 @@
 #include "db/sql_quote.h"
 #include "db/text_types.h"
 #include "db/tree_cipher.h"
+#include "db/year_guard.h"
 
 namespace {
 
@@ -174,6 +175,7 @@ void fillDatabase(const FBAL::Database& db) {
     storeTree(*st, "km_re", accounts);
     st->Close();
     tr->Commit();
+    ensureYearGuards(db);
 }
 
 void removeHalfMadeDatabase(const DatabaseLocation& location) {

@@ -25,6 +25,18 @@ std::string engineMessageLines(const ISC_STATUS* status) {
     return lines;
 }
 
+// The engine codes of the status vector: each error argument after its cluster's first.
+std::vector<int> engineCodesOf(const ISC_STATUS* status) {
+    std::vector<int> codes;
+    for (const ISC_STATUS* item = status; *item != isc_arg_end;) {
+        const ISC_STATUS kind = item[0];
+        if (kind == isc_arg_gds) codes.push_back(static_cast<int>(item[1]));
+        // Every argument is a kind and one value, except the counted text (length, pointer).
+        item += kind == isc_arg_cstring ? 3 : 2;
+    }
+    return codes;
+}
+
 }  // namespace
 
 Exception::Exception(const std::string& header, const std::string& context,
@@ -51,6 +63,7 @@ SQLException::SQLException(const std::string& context, const std::string& messag
     : Exception("SQLException", context, message) {
     sqlCode_ = static_cast<int>(gds().isc_sqlcode(status));
     engineCode_ = static_cast<int>(status[1]);
+    engineCodes_ = engineCodesOf(status);
     if (sqlCode_ != -999) {
         fullText_ += "SQL Message : " + std::to_string(sqlCode_) + "\n";
         fullText_ += sqlCodeText(sqlCode_) + "\n\n";
@@ -58,6 +71,21 @@ SQLException::SQLException(const std::string& context, const std::string& messag
     fullText_ += "Engine Code    : " + std::to_string(engineCode_) + "\n";
     fullText_ += "Engine Message :\n";
     fullText_ += engineMessageLines(status);
+}
+
+bool SQLException::IsConflict() const {
+    for (int code : engineCodes_) {
+        switch (code) {
+            case isc_lock_conflict:
+            case isc_update_conflict:
+            case isc_deadlock:
+            case isc_lock_timeout:
+                return true;
+            default:
+                break;
+        }
+    }
+    return false;
 }
 
 void ThrowOnError(const ISC_STATUS* status, const std::string& context,

@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <string>
+#include <vector>
 
 namespace FBAL {
 
@@ -46,10 +47,17 @@ class SQLException : public Exception {
     SQLException(const std::string& context, const std::string& message, const ISC_STATUS* status);
     int SqlCode() const { return sqlCode_; }
     int EngineCode() const { return engineCode_; }
+    // Every engine code of the status vector, the first one (EngineCode) included.
+    const std::vector<int>& EngineCodes() const { return engineCodes_; }
+    // Another transaction holds, or has just changed, a row this one needed: a lock
+    // conflict, an update conflict, a deadlock or a lock wait that timed out. Running the
+    // work again later can succeed; nothing is wrong with the work itself.
+    bool IsConflict() const;
 
   private:
     int sqlCode_ = 0;
     int engineCode_ = 0;
+    std::vector<int> engineCodes_;
 };
 
 // Throws SQLException when `status` holds an error.

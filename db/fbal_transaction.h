@@ -29,8 +29,10 @@ class ITransaction {
 using Transaction = Ref<ITransaction>;
 
 // ilReadDirty is read-committed with record versions, ilReadCommitted without them.
+// A waiting transaction with `lockTimeoutSeconds` above 0 waits that long at most for a
+// row another transaction holds, then fails as a conflict.
 Transaction TransactionFactory(const Database& db, TAM access = amWrite,
                                TIL isolation = ilConcurrency, TLR lockResolution = lrWait,
-                               int flags = 0);
+                               int flags = 0, int lockTimeoutSeconds = 0);
 
 }  // namespace FBAL

@@ -15,6 +15,8 @@
 #include "db/line_key.h"
 #include "db/log.h"
 #include "db/prepared_queries.h"
+#include "db/sql_call.h"
+#include "db/year_guard.h"
 
 namespace {
 
@@ -41,9 +43,13 @@ std::string hostName() {
 
 }  // namespace
 
+// How long a write waits for rows another writer holds before it ends as busy.
+constexpr int kDefaultLockTimeoutSeconds = 6;
+
 struct SQLTools::State {
     std::string programFolder;
     DatabaseLocation location;
+    int lockTimeoutSeconds = kDefaultLockTimeoutSeconds;
     FBAL::Database database;
     FBAL::Transaction transaction;
     FBAL::Statement statement;
@@ -55,120 +61,6 @@ struct SQLTools::State {
 
 namespace {
 
-// One helper call is one transaction (write, concurrency, wait). It is rolled back
-// unless the call commits, and the statement is always closed: no call leaves an
-// open transaction behind.
-class Call {
-  public:
-    // The session's transaction and statement are replaced, the old ones released.
-    Call(const FBAL::Database& database, FBAL::Transaction& transaction, FBAL::Statement& statement,
-         FBAL::TAM access = FBAL::amWrite)
-        : transaction_(transaction), statement_(statement) {
-        statement_.clear();
-        transaction_ =
-            FBAL::TransactionFactory(database, access, FBAL::ilConcurrency, FBAL::lrWait);
-        transaction_->Start();
-        statement_ = FBAL::StatementFactory(database, transaction_);
-    }
-    ~Call() {
-        if (committed_) return;
-        if (statement_) statement_->Close();
-        try {
-            transaction_->Rollback();
-        } catch (const FBAL::Exception&) {
-            // The transaction object rolls back again when it is released.
-        }
-    }
-    Call(const Call&) = delete;
-    Call& operator=(const Call&) = delete;
-
-    FBAL::IStatement& statement() { return *statement_; }
-    void commit() {
-        transaction_->Commit();
-        committed_ = true;
-        statement_->Close();
-    }
-
-  private:
-    FBAL::Transaction& transaction_;
-    FBAL::Statement& statement_;
-    bool committed_ = false;
-};
-
-// The steps of a write transaction, all on the call's one statement.
-class Steps final : public WriteSteps {
-  public:
-    Steps(FBAL::IStatement& statement, const FBAL::Database& database,
-          const FBAL::Transaction& transaction, KeptStatements& kept, const ChangeAuthor& author)
-        : statement_(statement),
-          database_(database),
-          transaction_(transaction),
-          kept_(kept),
-          author_(author) {}
-
-    long long execute(const std::string& sql) override {
-        statement_.Execute(sql);
-        return statement_.AffectedRows();
-    }
-
-    std::string value(const std::string& sql) override {
-        statement_.Execute(sql);
-        return firstValue(statement_);
-    }
-
-    long long execute(const std::string& sql, const TextList& parameters) override {
-        return kept_.execute(database_, transaction_, sql, parameters).AffectedRows();
-    }
-
-    std::string value(const std::string& sql, const TextList& parameters) override {
-        FBAL::IStatement& statement = kept_.execute(database_, transaction_, sql, parameters);
-        std::string first = firstValue(statement);
-        while (statement.Fetch()) {
-        }  // read to the end, so the kept statement's cursor is closed before the commit
-        return first;
-    }
-
-    void executeRows(const std::string& preparedSql, const ResultTable& rows) override {
-        statement_.Prepare(preparedSql);
-        for (const TextList& row : rows) {
-            // The statement keeps the values of the row before: a shorter row would
-            // silently take them over. The first row proves its size complete.
-            if (row.size() != rows.front().size())
-                throw FBAL::LogicException("SQLTools::executeBatch",
-                                           "Every row must give every parameter.");
-            for (size_t i = 0; i < row.size(); ++i) {
-                if (row[i].empty())
-                    statement_.SetNull(static_cast<int>(i) + 1);
-                else
-                    statement_.Set(static_cast<int>(i) + 1, row[i]);
-            }
-            statement_.Execute();
-        }
-    }
-
-    TextList row(const std::string& sql) override {
-        statement_.Execute(sql);
-        if (!statement_.Fetch()) return {};
-        return renderedRow(statement_, columnKinds(statement_));
-    }
-
-    const ChangeAuthor& author() const override { return author_; }
-
-  private:
-    // Column 1 of the first row; without a row, column 1 keeps its empty (NULL) value.
-    static std::string firstValue(FBAL::IStatement& statement) {
-        statement.Fetch();
-        const std::vector<ColumnKind> kinds = columnKinds(statement);
-        return kinds.empty() ? std::string() : renderedColumn(statement, 1, kinds[0]);
-    }
-
-    FBAL::IStatement& statement_;
-    const FBAL::Database& database_;
-    const FBAL::Transaction& transaction_;
-    KeptStatements& kept_;
-    const ChangeAuthor& author_;
-};
-
 // The engine's code for a change refused in a read-only transaction.
 constexpr int kReadOnlyTransaction = 335544361;
 
@@ -179,15 +71,15 @@ constexpr int kReadOnlyTransaction = 335544361;
 // its results afresh on each run.
 template <class Work>
 void runQuery(const FBAL::Database& database, FBAL::Transaction& transaction,
-              FBAL::Statement& statement, Work work) {
+              FBAL::Statement& statement, int lockTimeoutSeconds, Work work) {
     try {
-        Call call(database, transaction, statement, FBAL::amRead);
+        Call call(database, transaction, statement, 0, FBAL::amRead);
         work(call);
         return;
     } catch (const FBAL::SQLException& error) {
         if (error.EngineCode() != kReadOnlyTransaction) throw;
     }
-    Call call(database, transaction, statement);
+    Call call(database, transaction, statement, lockTimeoutSeconds);
     work(call);
 }
 
@@ -260,6 +152,8 @@ void SQLTools::attach() {
     ensureLineKeySequence(database);
     // And the record of changes.
     ensureChangeRecord(database);
+    // And the guards of the ledger's years.
+    ensureYearGuards(database);
     state_->prepared.reset();
     state_->kept.reset();
     state_->statement.clear();
@@ -274,16 +168,17 @@ bool SQLTools::attached() const {
 std::string SQLTools::queryValue(const std::string& sql) {
     std::string value;
     try {
-        runQuery(state_->database, state_->transaction, state_->statement, [&](Call& call) {
-            value.clear();
-            FBAL::IStatement& statement = call.statement();
-            statement.Execute(sql);
-            statement.Fetch();  // without a row, column 1 keeps its empty (NULL) value
-            const std::vector<ColumnKind> kinds = columnKinds(statement);
-            if (kinds.empty()) return;
-            value = renderedColumn(statement, 1, kinds[0]);
-            call.commit();
-        });
+        runQuery(state_->database, state_->transaction, state_->statement,
+                 state_->lockTimeoutSeconds, [&](Call& call) {
+                     value.clear();
+                     FBAL::IStatement& statement = call.statement();
+                     statement.Execute(sql);
+                     statement.Fetch();  // without a row, column 1 keeps its empty (NULL) value
+                     const std::vector<ColumnKind> kinds = columnKinds(statement);
+                     if (kinds.empty()) return;
+                     value = renderedColumn(statement, 1, kinds[0]);
+                     call.commit();
+                 });
     } catch (const FBAL::Exception&) {
     }
     return value;
@@ -292,17 +187,18 @@ std::string SQLTools::queryValue(const std::string& sql) {
 ResultTable SQLTools::queryTable(const std::string& sql, const std::string& header) {
     ResultTable table;
     try {
-        runQuery(state_->database, state_->transaction, state_->statement, [&](Call& call) {
-            table.clear();
-            FBAL::IStatement& statement = call.statement();
-            statement.Execute(sql);
-            const std::vector<ColumnKind> kinds = columnKinds(statement);
-            table.push_back(header.empty()
-                                ? columnNames(statement)
-                                : splitText(asciiUpperCased(trimmedBlanks(header)), ','));
-            while (statement.Fetch()) table.push_back(renderedRow(statement, kinds));
-            call.commit();
-        });
+        runQuery(state_->database, state_->transaction, state_->statement,
+                 state_->lockTimeoutSeconds, [&](Call& call) {
+                     table.clear();
+                     FBAL::IStatement& statement = call.statement();
+                     statement.Execute(sql);
+                     const std::vector<ColumnKind> kinds = columnKinds(statement);
+                     table.push_back(header.empty()
+                                         ? columnNames(statement)
+                                         : splitText(asciiUpperCased(trimmedBlanks(header)), ','));
+                     while (statement.Fetch()) table.push_back(renderedRow(statement, kinds));
+                     call.commit();
+                 });
     } catch (const FBAL::Exception&) {
     }
     return table;
@@ -310,13 +206,14 @@ ResultTable SQLTools::queryTable(const std::string& sql, const std::string& head
 
 bool SQLTools::forEachRow(const std::string& sql, const std::function<void(const TextList&)>& row) {
     try {
-        runQuery(state_->database, state_->transaction, state_->statement, [&](Call& call) {
-            FBAL::IStatement& statement = call.statement();
-            statement.Execute(sql);
-            const std::vector<ColumnKind> kinds = columnKinds(statement);
-            while (statement.Fetch()) row(renderedRow(statement, kinds));
-            call.commit();
-        });
+        runQuery(state_->database, state_->transaction, state_->statement,
+                 state_->lockTimeoutSeconds, [&](Call& call) {
+                     FBAL::IStatement& statement = call.statement();
+                     statement.Execute(sql);
+                     const std::vector<ColumnKind> kinds = columnKinds(statement);
+                     while (statement.Fetch()) row(renderedRow(statement, kinds));
+                     call.commit();
+                 });
         return true;
     } catch (const FBAL::Exception&) {
         return false;
@@ -334,18 +231,19 @@ ResultTable SQLTools::queryPrepared(const std::string& sql, const TextList& para
 TextList SQLTools::queryDistinct(const std::string& sql) {
     TextList values{std::string()};
     try {
-        runQuery(state_->database, state_->transaction, state_->statement, [&](Call& call) {
-            values.assign(1, std::string());
-            std::unordered_set<std::string> seen{std::string()};
-            FBAL::IStatement& statement = call.statement();
-            statement.Execute(sql);
-            const std::vector<ColumnKind> kinds = columnKinds(statement);
-            while (statement.Fetch()) {
-                std::string value = renderedColumn(statement, 1, kinds.at(0));
-                if (seen.insert(value).second) values.push_back(std::move(value));
-            }
-            call.commit();
-        });
+        runQuery(state_->database, state_->transaction, state_->statement,
+                 state_->lockTimeoutSeconds, [&](Call& call) {
+                     values.assign(1, std::string());
+                     std::unordered_set<std::string> seen{std::string()};
+                     FBAL::IStatement& statement = call.statement();
+                     statement.Execute(sql);
+                     const std::vector<ColumnKind> kinds = columnKinds(statement);
+                     while (statement.Fetch()) {
+                         std::string value = renderedColumn(statement, 1, kinds.at(0));
+                         if (seen.insert(value).second) values.push_back(std::move(value));
+                     }
+                     call.commit();
+                 });
     } catch (const FBAL::Exception&) {
     }
     return values;
@@ -389,7 +287,8 @@ std::string SQLTools::queryRowText(const std::string& sql, const std::string& ra
 
 bool SQLTools::executeSql(const std::string& sql) {
     try {
-        Call call(state_->database, state_->transaction, state_->statement);
+        Call call(state_->database, state_->transaction, state_->statement,
+                  state_->lockTimeoutSeconds);
         call.statement().Execute(sql);
         call.commit();
         return true;
@@ -413,25 +312,40 @@ bool SQLTools::executeBatch(TextList statements, const std::string& preparedSql,
 }
 
 bool SQLTools::inTransaction(const std::function<bool(WriteSteps&)>& work) {
+    return write(work) == WriteOutcome::committed;
+}
+
+WriteOutcome SQLTools::write(const std::function<bool(WriteSteps&)>& work) {
     try {
-        Call call(state_->database, state_->transaction, state_->statement);
-        Steps steps(call.statement(), state_->database, state_->transaction, state_->kept,
-                    state_->author);
-        if (!work(steps)) return false;
+        Call call(state_->database, state_->transaction, state_->statement,
+                  state_->lockTimeoutSeconds);
+        CallSteps steps(call.statement(), state_->lockTimeoutSeconds,
+                        {state_->database, state_->transaction, state_->kept}, state_->author);
+        if (!work(steps)) return WriteOutcome::refused;
         call.commit();
-        return true;
+        return WriteOutcome::committed;
+    } catch (const FBAL::SQLException& error) {
+        // Another writer in the way is no fault of the work: it is told, not logged.
+        if (error.IsConflict()) return WriteOutcome::busy;
+        state_->log.write(kBatchFailureTitle, error.FullText());
+        return WriteOutcome::failed;
     } catch (const FBAL::Exception& error) {
         state_->log.write(kBatchFailureTitle, error.FullText());
-        return false;
+        return WriteOutcome::failed;
     } catch (const std::exception& error) {
         state_->log.write(kBatchFailureTitle, error.what());
-        return false;
+        return WriteOutcome::failed;
     }
+}
+
+void SQLTools::setLockTimeout(int seconds) {
+    if (seconds > 0) state_->lockTimeoutSeconds = seconds;
 }
 
 bool SQLTools::executeWithBlob(const std::string& sql, const std::string& text) {
     try {
-        Call call(state_->database, state_->transaction, state_->statement);
+        Call call(state_->database, state_->transaction, state_->statement,
+                  state_->lockTimeoutSeconds);
         FBAL::IStatement& statement = call.statement();
         statement.Prepare(sql);
         statement.Set(1, text);

@@ -37,10 +37,19 @@ class WriteSteps {
     virtual TextList row(const std::string& sql) = 0;
     // Who makes the changes of this transaction.
     virtual const ChangeAuthor& author() const = 0;
+    // Runs `sql`, an update of rows that other writers update too (a guard). While another
+    // writer holds them it waits; once that writer has ended it runs `sql` again, until the
+    // session's lock timeout has passed: then the transaction ends as busy.
+    virtual long long executeWhenFree(const std::string& sql) = 0;
 
   protected:
     ~WriteSteps() = default;
 };
+
+// How a write transaction ended: committed; refused by its work (rolled back); busy,
+// because another writer held what it needed beyond the lock timeout (rolled back, worth
+// trying again later); or failed (rolled back and logged).
+enum class WriteOutcome { committed, refused, busy, failed };
 
 class SQLTools {
   public:
@@ -85,6 +94,10 @@ class SQLTools {
     // Runs `work` in one write transaction, committed only when it answers true; false and
     // rolled back when it answers false or a step fails (the failure is logged).
     bool inTransaction(const std::function<bool(WriteSteps&)>& work);
+    // The same, telling why a transaction that was not committed ended.
+    WriteOutcome write(const std::function<bool(WriteSteps&)>& work);
+    // How long a write waits at most for rows another writer holds (seconds, above 0).
+    void setLockTimeout(int seconds);
     // Runs `sql` with one "?" parameter set to `text` as a BLOB, in its own transaction.
     bool executeWithBlob(const std::string& sql, const std::string& text);
 

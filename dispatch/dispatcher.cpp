@@ -242,11 +242,14 @@ bool BeanDispatcher::userBeans(PageDocument& document, const std::string& page,
             std::string key;
             bool ok = ledger.add(fieldMap_, key);
             document.setInputValue(page, "DM", key);
+            document.setInputValue(page, "message", ledger.refusal());
             return ok;
         }
         if (method == "update") {
             readPage(page);
-            return ledger.update(fieldMap_);
+            const bool ok = ledger.update(fieldMap_);
+            document.setInputValue(page, "message", ledger.refusal());
+            return ok;
         }
         if (method == "search") {
             readPage(page);
@@ -271,9 +274,12 @@ bool BeanDispatcher::userBeans(PageDocument& document, const std::string& page,
         }
         if (method == "kn" || method == "sh" || method == "resh") {
             readPage(page);
-            if (method == "kn") return ledger.kn(fieldMap_);
-            if (method == "sh") return ledger.sh(fieldMap_);
-            return ledger.resh(fieldMap_);
+            const bool ok = method == "kn"   ? ledger.kn(fieldMap_)
+                            : method == "sh" ? ledger.sh(fieldMap_)
+                                             : ledger.resh(fieldMap_);
+            // Why it was refused when another user was in the way; the page shows it.
+            document.setInputValue(page, "message", ledger.refusal());
+            return ok;
         }
         return false;
     }

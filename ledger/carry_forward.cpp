@@ -8,6 +8,7 @@
 #include "db/line_key.h"
 #include "db/sql_quote.h"
 #include "db/sql_tools.h"
+#include "db/year_guard.h"
 #include "ledger/period_lock.h"
 #include "ledger/qzfk.h"
 
@@ -61,11 +62,14 @@ ChangeEntry carryForwardEntry(const std::string& year, const std::string& previo
 }  // namespace
 
 // The whole carry-forward is one transaction in the engine: the lock check, the removal of
-// the open opening lines of the new year and the grouped insert of the new ones.
+// the open opening lines of the new year and the grouped insert of the new ones. It holds
+// the guards of both years, so it sums a previous year that nobody is writing (a writer
+// finishes first or waits for it) and replaces opening lines nobody is adding to.
 bool QzFk::kn(const FieldMap& fields) {
     const std::string year = fieldOf(fields, "LB5");
     const std::string previous = previousYear(year);
-    return session_.inTransaction([&](WriteSteps& steps) {
+    const WriteOutcome outcome = session_.write([&](WriteSteps& steps) {
+        claimYearGuards(steps, {previous, year});
         // An audited opening line of the new year forbids replacing its opening lines.
         if (isOpeningPeriodLocked(steps, year)) return false;
         // A previous year without lines changes nothing.
@@ -78,4 +82,5 @@ bool QzFk::kn(const FieldMap& fields) {
         recordChange(steps, carryForwardEntry(year, previous, removed, carried));
         return true;
     });
+    return committedOrBusy(outcome, refusal_);
 }

@@ -6,6 +6,7 @@
 #include "db/line_key.h"
 #include "db/sql_quote.h"
 #include "db/sql_tools.h"
+#include "db/year_guard.h"
 #include "ledger/ledger_common.h"
 #include "ledger/line_change.h"
 #include "ledger/line_record.h"
@@ -13,6 +14,11 @@
 #include "ledger/qzfk.h"
 
 namespace {
+
+// The year of the line a key names, empty when there is none.
+std::string keyedLineYear(WriteSteps& steps, const std::string& key) {
+    return steps.value("select first 1 lb5 from B_CYFKB where dm=? order by rdb$db_key", {key});
+}
 
 bool periodLocked(WriteSteps& steps, const FieldMap& fields) {
     return isPeriodLocked(steps, fieldOf(fields, "LB5"), fieldOf(fields, "LB6"),
@@ -47,7 +53,8 @@ bool QzFk::add(FieldMap fields, std::string& newKey) {
     deriveEntryFields(session_, fields);
     const NameMap types = fieldTypes(session_, "B_CYFKB");
     std::string key;
-    const bool stored = session_.inTransaction([&](WriteSteps& steps) {
+    const WriteOutcome outcome = session_.write([&](WriteSteps& steps) {
+        claimYearGuards(steps, {fieldOf(fields, "LB5")});
         if (periodLocked(steps, fields)) return false;
         key = reserveLineKeys(steps, 1).front();
         fields["DM"] = key;
@@ -56,6 +63,7 @@ bool QzFk::add(FieldMap fields, std::string& newKey) {
                LineChange(steps, change_action::kAdd, key, false).record();
     });
     // The page appends the key to its list only on success: a refused line hands back none.
+    const bool stored = committedOrBusy(outcome, refusal_);
     if (stored) newKey = key;
     return stored;
 }
@@ -64,30 +72,35 @@ bool QzFk::add(FieldMap fields, std::string& newKey) {
 // an audited line, or one in an audited period, is never copied elsewhere, and a key that
 // names no line adds none.
 bool QzFk::update(FieldMap fields) {
+    refusal_.clear();
     const std::string key = fieldOf(fields, "DM");
     if (key.empty()) return false;
     deriveEntryFields(session_, fields);
     const ParameterizedInsert insert = lineInsert(fieldTypes(session_, "B_CYFKB"), fields);
-    return session_.inTransaction([&](WriteSteps& steps) {
+    const WriteOutcome outcome = session_.write([&](WriteSteps& steps) {
+        claimYearGuards(steps, {fieldOf(fields, "LB5"), keyedLineYear(steps, key)});
         if (periodLocked(steps, fields)) return false;
         LineChange change(steps, change_action::kUpdate, key);
         return steps.execute(writableLineDelete(), {key}) == 1 &&
                steps.execute(insert.sql, insert.parameters) == 1 && change.record();
     });
+    return committedOrBusy(outcome, refusal_);
 }
 
 bool QzFk::del(const FieldMap& fields, std::string& refusal) {
     const std::string key = fieldOf(fields, "LIST");
     refusal = kRefusedDelete;
-    const bool deleted = session_.inTransaction([&](WriteSteps& steps) {
+    const WriteOutcome outcome = session_.write([&](WriteSteps& steps) {
+        claimYearGuards(steps, {keyedLineYear(steps, key)});
         LineChange change(steps, change_action::kDelete, key);
         if (steps.execute(writableLineDelete(), {key}) == 1) return change.record();
         const bool present = steps.value("select count(*) from B_CYFKB where dm=?", {key}) != "0";
         refusal = present ? kAuditedLine : kMissingLine;
         return false;
     });
-    if (deleted) refusal.clear();
-    return deleted;
+    if (outcome == WriteOutcome::committed) refusal.clear();
+    if (outcome == WriteOutcome::busy) refusal = kBusyYearMessage;
+    return outcome == WriteOutcome::committed;
 }
 
 std::string QzFk::search(const FieldMap& fields) {

@@ -20,6 +20,13 @@ std::string auditedQuery(const std::string& condition) {
 
 }  // namespace
 
+const char kBusyYearMessage[] = "另一位用户正在修改同一年份的数据，请稍后再试。";
+
+bool committedOrBusy(WriteOutcome outcome, std::string& refusal) {
+    refusal = outcome == WriteOutcome::busy ? kBusyYearMessage : "";
+    return outcome == WriteOutcome::committed;
+}
+
 std::string periodCondition(const std::string& year, const std::string& month,
                             const std::string& book, const std::string& side) {
     return "lb5=" + sqlQuote(year) + " and lb6=" + sqlQuote(month) + " and lb7=" + sqlQuote(book) +

@@ -7,6 +7,13 @@
 
 class SQLTools;
 class WriteSteps;
+enum class WriteOutcome;
+
+// What a writer is told when another user's transaction on the same year was in its way.
+extern const char kBusyYearMessage[];
+// True when `outcome` committed; `refusal` becomes kBusyYearMessage when it was busy,
+// else empty.
+bool committedOrBusy(WriteOutcome outcome, std::string& refusal);
 
 // The condition selecting the lines of one booking period (year, month, book, side).
 std::string periodCondition(const std::string& year, const std::string& month,

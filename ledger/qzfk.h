@@ -37,11 +37,16 @@ class QzFk {
     std::string select(const FieldMap& fields, PagedGrids* grids);
     std::string sum(const FieldMap& fields, PagedGrids* grids);
     const std::string& lastStatement() const { return statement_; }
+    // Why the last add, update, sh, resh or kn was refused, beyond what its page says
+    // itself: another user writing the same year. Empty after any other answer.
+    const std::string& refusal() const { return refusal_; }
 
   private:
     std::string grid(const GridQuery& query, PagedGrids* grids);
+    bool markPeriod(const FieldMap& fields, const char* action, const std::string& mark);
 
     SQLTools& session_;
     std::string programFolder_;
     std::string statement_;
+    std::string refusal_;
 };

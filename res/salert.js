@@ -106,3 +106,11 @@ function showDoneMsg(id) {
   sAlert("msg", "<br>" + text);
   return true;
 }
+
+// The error box of a refused write: `why`, the bean's reason (plain text, such as another
+// user writing the same year), when it gave one, else the page's own `ownHtml`.
+function sAlertRefusal(ownHtml, why) {
+  var text = why ? String(why).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;')
+                 : ownHtml;
+  sAlert("err", "<br>" + text + "<br><br><br><br>");
+}

@@ -12,6 +12,7 @@
 #include "app/view_document.h"
 #include "db/gbk.h"
 #include "db/sql_tools.h"
+#include "db/year_guard.h"
 #include "ledger/qzfk.h"
 #include "report/spreadsheet.h"
 #include "tests/host/view_test_support.h"
@@ -391,4 +392,37 @@ TEST_F(Dispatcher, FormCaptureFindsTheFirstTitlePairAnywhere) {
     dispatcher_.fieldMap() = {{"OLD", "1"}};
     dispatcher_.capturePostedForm(login, "UserName=qz&title=index.htm&Password=x");
     EXPECT_TRUE(dispatcher_.fieldMap().empty());
+}
+
+// While another user's transaction holds the year, a write route answers false after the
+// lock timeout and leaves in the page's "message" why, for the page to show.
+TEST_F(Dispatcher, WriteRoutesTellThePageWhenAnotherUserHoldsTheYear) {
+    json writes;
+    ASSERT_TRUE(call(entryPage(entryLine({})), "qz_input.htm", "QzFk", "add", "", &writes));
+    const std::string key = written(writes, "DM");
+    session_->setLockTimeout(1);
+    auto other = folder_.openSession();
+    struct Case {
+        const char *page, *method;
+        FieldMap fields;
+    } cases[] = {
+        {"qz_input.htm", "add", entryLine({})},
+        {"qz_input.htm", "update", entryLine({{"DM", key}, {"XZYFK", "9"}})},
+        {"qz_lock.htm", "sh", entryLine({})},
+        {"qz_kn.htm", "kn", {{"LB5", "2015"}}},
+    };
+    for (const Case& c : cases) {
+        bool answered = true;
+        other->write([&](WriteSteps& steps) {
+            steps.executeWhenFree("update B_NDSD set CLAIMS=CLAIMS+1 where SLOT=" +
+                                  std::to_string(yearGuardSlot("2014")));
+            answered = call(entryPage(c.fields), c.page, "QzFk", c.method, "", &writes);
+            return false;
+        });
+        EXPECT_FALSE(answered) << c.method;
+        EXPECT_EQ(written(writes, "message"), "另一位用户正在修改同一年份的数据，请稍后再试。")
+            << c.method;
+    }
+    EXPECT_EQ(session_->queryValue("select count(*) || max(xzyfk) from B_CYFKB where sh is null"),
+              "15.00");
 }
