@@ -111,9 +111,9 @@ std::unique_ptr<SQLTools> openSession(const std::string& folder, bool serve) {
     }
     struct stat st {};
     if (!location.remote() && ::stat(location.path.c_str(), &st) != 0) {
-        reportStartupFailure("qz: cannot open the database " + location.path +
-                                 ": the file does not exist.\n",
-                             serve);
+        reportStartupFailure(
+            "qz: cannot open the database " + location.path + ": the file does not exist.\n",
+            serve);
         return nullptr;
     }
     try {

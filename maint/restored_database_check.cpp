@@ -36,8 +36,8 @@ bool restoredDatabaseIsSound(const std::string& path, std::string& reason) {
 
 bool restoredDatabaseIsSound(const DatabaseLocation& location, std::string& reason) {
     try {
-        FBAL::Database db = FBAL::DatabaseFactory(location.server, location.path, location.user,
-                                                  location.password);
+        FBAL::Database db =
+            FBAL::DatabaseFactory(location.server, location.path, location.user, location.password);
         db->Connect();
         FBAL::Transaction tr = FBAL::TransactionFactory(db, FBAL::amRead);
         tr->Start();

@@ -449,8 +449,7 @@ int main(int argc, char** argv) {
         if (wanted("insertPL")) bench.import();
         if (wanted("backup")) bench.backupRestore();
     }
-    if (o.server && o.only.empty() && !runServerBench(o.folder, g, o.serverSettings))
-        return 1;
+    if (o.server && o.only.empty() && !runServerBench(o.folder, g, o.serverSettings)) return 1;
     if (!o.qz.empty() && o.only.empty()) {
         BridgeTiming t = measureBridgeRoundTrip(o.qz, o.folder, o.runs * 20);
         std::printf("| %-44s | %10.1f ms | %10.3f ms | %6s |\n",
