@@ -88,10 +88,10 @@ const std::vector<ChangeActionName>& changeActionNames() {
 void recordChange(WriteSteps& steps, const ChangeEntry& entry) {
     const ChangeAuthor& author = steps.author();
     if (!author.recorded) return;
-    steps.executeRows(
-        kInsert, {{cutText(author.user, kUserBytes), cutText(author.workstation, kWorkstationBytes),
+    steps.execute(kInsert,
+                  {cutText(author.user, kUserBytes), cutText(author.workstation, kWorkstationBytes),
                    entry.action, cutText(entry.key, kKeyBytes), cutText(entry.before, kTextBytes),
-                   cutText(entry.after, kTextBytes)}});
+                   cutText(entry.after, kTextBytes)});
 }
 
 bool executeRecorded(SQLTools& session, const TextList& statements,

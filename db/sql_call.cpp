@@ -75,6 +75,16 @@ TextList CallSteps::row(const std::string& sql) {
     return renderedRow(statement_, columnKinds(statement_));
 }
 
+TextList CallSteps::row(const std::string& sql, const TextList& parameters) {
+    FBAL::IStatement& statement =
+        kept_.statements.execute(kept_.database, kept_.transaction, sql, parameters);
+    if (!statement.Fetch()) return {};
+    TextList first = renderedRow(statement, columnKinds(statement));
+    while (statement.Fetch()) {
+    }  // read to the end, so the kept statement's cursor is closed before the commit
+    return first;
+}
+
 void CallSteps::executeRows(const std::string& preparedSql, const ResultTable& rows) {
     statement_.Prepare(preparedSql);
     for (const TextList& row : rows) {
@@ -93,17 +103,30 @@ void CallSteps::executeRows(const std::string& preparedSql, const ResultTable& r
     }
 }
 
+namespace {
+
 // A waiting update that finds the rows changed by a writer that has just committed fails
 // as a conflict; run again, it reads the committed rows and takes them. Every run waits
 // for the lock timeout at most, and no run starts once that time has passed.
-long long CallSteps::executeWhenFree(const std::string& sql) {
+template <class Update>
+long long whenFree(int lockTimeoutSeconds, Update update) {
     const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::seconds(lockTimeoutSeconds_);
+        std::chrono::steady_clock::now() + std::chrono::seconds(lockTimeoutSeconds);
     for (;;) {
         try {
-            return execute(sql);
+            return update();
         } catch (const FBAL::SQLException& error) {
             if (!error.IsConflict() || std::chrono::steady_clock::now() >= deadline) throw;
         }
     }
+}
+
+}  // namespace
+
+long long CallSteps::executeWhenFree(const std::string& sql) {
+    return whenFree(lockTimeoutSeconds_, [&] { return execute(sql); });
+}
+
+long long CallSteps::executeWhenFree(const std::string& sql, const TextList& parameters) {
+    return whenFree(lockTimeoutSeconds_, [&] { return execute(sql, parameters); });
 }

@@ -54,8 +54,10 @@ class CallSteps final : public WriteSteps {
     long long execute(const std::string& sql, const TextList& parameters) override;
     std::string value(const std::string& sql, const TextList& parameters) override;
     TextList row(const std::string& sql) override;
+    TextList row(const std::string& sql, const TextList& parameters) override;
     const ChangeAuthor& author() const override { return author_; }
     long long executeWhenFree(const std::string& sql) override;
+    long long executeWhenFree(const std::string& sql, const TextList& parameters) override;
 
   private:
     FBAL::IStatement& statement_;

@@ -35,12 +35,16 @@ class WriteSteps {
     virtual std::string value(const std::string& sql, const TextList& parameters) = 0;
     // The first row of `sql`, rendered as queryTable renders it; empty without a row.
     virtual TextList row(const std::string& sql) = 0;
+    // The same for a kept statement with "?" parameters (as value with parameters).
+    virtual TextList row(const std::string& sql, const TextList& parameters) = 0;
     // Who makes the changes of this transaction.
     virtual const ChangeAuthor& author() const = 0;
     // Runs `sql`, an update of rows that other writers update too (a guard). While another
     // writer holds them it waits; once that writer has ended it runs `sql` again, until the
     // session's lock timeout has passed: then the transaction ends as busy.
     virtual long long executeWhenFree(const std::string& sql) = 0;
+    // The same for a kept statement with "?" parameters (as execute with parameters).
+    virtual long long executeWhenFree(const std::string& sql, const TextList& parameters) = 0;
 
   protected:
     ~WriteSteps() = default;

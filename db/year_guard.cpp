@@ -74,6 +74,6 @@ void claimYearGuards(WriteSteps& steps, const TextList& years) {
     std::set<int> slots;
     for (const std::string& year : years) slots.insert(yearGuardSlot(year));
     for (int slot : slots)
-        steps.executeWhenFree("update B_NDSD set CLAIMS=CLAIMS+1 where SLOT=" +
-                              std::to_string(slot));
+        steps.executeWhenFree("update B_NDSD set CLAIMS=CLAIMS+1 where SLOT=?",
+                              {std::to_string(slot)});
 }

@@ -18,16 +18,16 @@ constexpr size_t kColumnCount = sizeof kColumns / sizeof kColumns[0];
 // Each column as the engine writes it as text (amounts with their two decimals, dates as
 // y-m-d, NULL as empty), of the line the key names: among lines sharing an older key, the
 // first the engine stored, as the entry routes pick it.
-std::string lineTextsQuery(const std::string& key) {
+std::string lineTextsQuery() {
     std::string columns;
     for (const char* column : kColumns)
         columns += std::string(columns.empty() ? "" : ",") + "cast(" + column + " as varchar(500))";
-    return "select " + columns + " from B_CYFKB where dm=" + sqlQuote(key) +
-           " order by rdb$db_key rows 1";
+    return "select " + columns + " from B_CYFKB where dm=? order by rdb$db_key rows 1";
 }
 
 TextList storedLine(WriteSteps& steps, const std::string& key) {
-    TextList values = steps.row(lineTextsQuery(key));
+    static const std::string query = lineTextsQuery();
+    TextList values = steps.row(query, {key});
     values.resize(kColumnCount);
     return values;
 }
