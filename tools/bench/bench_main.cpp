@@ -17,6 +17,7 @@
 #include "db/line_key.h"
 #include "db/sql_quote.h"
 #include "db/sql_tools.h"
+#include "db/year_guard.h"
 #include "dispatch/dispatcher.h"
 #include "tools/bench/bridge_round_trip.h"
 #include "tools/bench/engine_time.h"
@@ -188,13 +189,34 @@ class Bench {
             f["BZ"] = "bench add " + std::to_string(n++);
             call("QzFk", "add", f);
         });
+        // The engine's best way to the same result: the year's guard claimed, the line
+        // inserted and its change recorded, by statements prepared once, in one transaction.
         const std::string insert =
             "insert into B_CYFKB (DM,LB5,LB6,LB7,KM1,KM2,LB9,DW1,DW2,XZYFK,XZFK,QMYE,SFJE,BZ) "
             "values (?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+        const std::string guard = "update B_NDSD set CLAIMS=CLAIMS+1 where SLOT=?";
+        const std::string record =
+            "insert into B_CZRZ (ID,CZSJ,CZYH,CZGZZ,CZLX,CZDM,CZQ,CZH) values (?,current_timestamp,"
+            "?,?,?,?,?,?)";
+        const std::string slot = std::to_string(yearGuardSlot(f["LB5"]));
+        auto line = [&](const std::string& key, const std::string& remark) {
+            return TextList{key, f["LB5"], "05",      f["LB7"], "应付",   f["KM2"], f["LB9"],
+                            "",  f["DW2"], "1200.50", "300",    "900.50", "300",    remark};
+        };
+        auto recordOf = [&](const std::string& action, const std::string& key) {
+            return TextList{std::to_string(n),
+                            "qz",
+                            "bench",
+                            action,
+                            key,
+                            "",
+                            "LB5=" + f["LB5"] + "; LB6=05; LB7=" + f["LB7"] + "; KM1=应付; LB9=" +
+                                f["LB9"] + "; XZYFK=1200.50; XZFK=300.00; QMYE=900.50"};
+        };
+        EngineClock::PreparedWrites adding(engine_, {guard, insert, record});
         double engine = medianSeconds(o_.runs, [&] {
-            engine_.insertRows(insert, {{"DM-e" + std::to_string(n++), f["LB5"], "05", f["LB7"],
-                                         "应付", f["KM2"], f["LB9"], "", f["DW2"], "1200.50", "300",
-                                         "900.50", "300", "engine add"}});
+            const std::string key = "DM-e" + std::to_string(n++);
+            adding.run({{slot}, line(key, "engine add"), recordOf("ADD", key)});
         });
         printRow("add (one line)", program, engine);
 
@@ -205,12 +227,17 @@ class Bench {
             f["BZ"] = "bench update " + std::to_string(n++);
             call("QzFk", "update", f);
         });
+        // The same for an update: the line the key names deleted unless audited, and again.
+        EngineClock::PreparedWrites updating(
+            engine_,
+            {guard, "delete from B_CYFKB where dm=? and coalesce(sh,'?')='?'", insert, record});
+        std::string engineKey = "DM-u" + std::to_string(n++);
+        adding.run({{slot}, line(engineKey, "engine update"), recordOf("ADD", engineKey)});
         engine = medianSeconds(o_.runs, [&] {
-            engine_.runQueries({"delete from B_CYFKB where dm=" + sqlQuote("DM-nothing") +
-                                " and coalesce(sh,'?')='?'"});
-            engine_.insertRows(insert, {{"DM-u" + std::to_string(n++), f["LB5"], "05", f["LB7"],
-                                         "应付", f["KM2"], f["LB9"], "", f["DW2"], "1200.50", "300",
-                                         "900.50", "300", "engine update"}});
+            updating.run({{slot},
+                          {engineKey},
+                          line(engineKey, "engine update"),
+                          recordOf("UPDATE", engineKey)});
         });
         printRow("update (one line)", program, engine);
         changeRecordCost(f, n);

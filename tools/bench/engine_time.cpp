@@ -88,3 +88,32 @@ void EngineClock::insertRows(const std::string& insertWithParameters, const Resu
     st->Close();
     tr->Commit();
 }
+
+EngineClock::PreparedWrites::PreparedWrites(EngineClock& clock, const TextList& statements)
+    : db_(clock.db_) {
+    FBAL::Transaction tr = FBAL::TransactionFactory(db_);
+    tr->Start();
+    for (const std::string& sql : statements) {
+        statements_.push_back(FBAL::StatementFactory(db_, tr));
+        statements_.back()->Prepare(sql);
+    }
+    tr->Commit();
+}
+
+void EngineClock::PreparedWrites::run(const ResultTable& parameterRows) {
+    FBAL::Transaction tr = FBAL::TransactionFactory(db_);
+    tr->Start();
+    for (size_t s = 0; s < statements_.size(); ++s) {
+        FBAL::IStatement& st = *statements_[s];
+        st.UseTransaction(tr);
+        const TextList& row = parameterRows[s];
+        for (size_t i = 0; i < row.size(); ++i) {
+            if (row[i].empty())
+                st.SetNull(int(i) + 1);
+            else
+                st.Set(int(i) + 1, row[i]);
+        }
+        st.Execute();
+    }
+    tr->Commit();
+}

@@ -1,6 +1,7 @@
 #pragma once
 // The engine's own time for a piece of work, through the access layer directly.
 #include <string>
+#include <vector>
 
 #include "db/fbal.h"
 #include "db/text_types.h"
@@ -29,6 +30,18 @@ class EngineClock {
       private:
         FBAL::Transaction tr_;
         FBAL::Statement st_;
+    };
+
+    // Writing statements prepared once; each run executes them in turn, each with its row
+    // of parameters (an empty text is NULL), in one write transaction, and commits.
+    class PreparedWrites {
+      public:
+        PreparedWrites(EngineClock& clock, const TextList& statements);
+        void run(const ResultTable& parameterRows);
+
+      private:
+        FBAL::Database db_;
+        std::vector<FBAL::Statement> statements_;
     };
 
   private:
