@@ -20,17 +20,14 @@ char isolationItem(TIL isolation) {
     }
 }
 
-// Version, access, isolation, lock resolution, then the flag items.
-ParameterBlock transactionBlock(TAM access, TIL isolation, TLR lockResolution, int flags) {
+// Version, access, isolation, lock resolution.
+ParameterBlock transactionBlock(TAM access, TIL isolation, TLR lockResolution) {
     ParameterBlock tpb(isc_tpb_version3);
     tpb.addTag(access == amRead ? isc_tpb_read : isc_tpb_write);
     tpb.addTag(isolationItem(isolation));
     if (isolation == ilReadDirty) tpb.addTag(isc_tpb_rec_version);
     if (isolation == ilReadCommitted) tpb.addTag(isc_tpb_no_rec_version);
     tpb.addTag(lockResolution == lrNoWait ? isc_tpb_nowait : isc_tpb_wait);
-    if (flags & tfIgnoreLimbo) tpb.addTag(isc_tpb_ignore_limbo);
-    if (flags & tfAutoCommit) tpb.addTag(isc_tpb_autocommit);
-    if (flags & tfNoAutoUndo) tpb.addTag(isc_tpb_no_auto_undo);
     return tpb;
 }
 
@@ -92,10 +89,9 @@ class TransactionImpl : public Counted<ITransaction> {
 
 }  // namespace
 
-Transaction TransactionFactory(const Database& db, TAM access, TIL isolation, TLR lockResolution,
-                               int flags) {
+Transaction TransactionFactory(const Database& db, TAM access, TIL isolation, TLR lockResolution) {
     return Transaction(
-        new TransactionImpl(db, transactionBlock(access, isolation, lockResolution, flags)));
+        new TransactionImpl(db, transactionBlock(access, isolation, lockResolution)));
 }
 
 }  // namespace FBAL
