@@ -80,6 +80,7 @@ bool runService(SQLTools& session, const std::string& title, Task task,
         try {
             if (service && service->Connected()) service->Disconnect();
         } catch (const FBAL::Exception&) {
+            // The failure that matters is logged above; this one only ends the attachment.
         }
         return false;
     }
