@@ -1,22 +1,14 @@
 #include "app/page_server.h"
 
-#include <fcntl.h>
 #include <httplib.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <iostream>
+#include <map>
 #include <memory>
 
 #include "app/connection_pool.h"
-#include "app/gzip_body.h"
-#include "app/help_viewer.h"
+#include "app/http_answer.h"
 #include "app/request_admission.h"
 #include "app/resources.h"
 #include "app/upload_store.h"
@@ -61,69 +53,12 @@ std::string contentType(const std::string& name) {
     return "application/octet-stream";
 }
 
-std::string percentDecode(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() &&
-            std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
-            std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
-            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
-std::string dumpJson(const json& value) {
-    return value.dump(-1, ' ', false, json::error_handler_t::replace);
-}
-
-// Answers longer than this travel gzip-compressed to a browser that accepts it.
-constexpr std::size_t kCompressedFrom = 8192;
-
-// Sends `text` without another copy of it: compressed when it is long and the browser
-// accepts gzip, else handed to the server from where it lies.
-void sendText(const httplib::Request& req, httplib::Response& res, std::string text,
-              const char* type) {
-    if (text.size() >= kCompressedFrom &&
-        req.get_header_value("Accept-Encoding").find("gzip") != std::string::npos) {
-        std::string packed = gzipped(text);
-        if (!packed.empty()) {
-            res.set_header("Content-Encoding", "gzip");
-            text = std::move(packed);
-        }
-    }
-    if (text.empty()) {
-        res.set_content(text, type);  // a provider of nothing would never finish
-        return;
-    }
-    auto body = std::make_shared<std::string>(std::move(text));
-    res.set_content_provider(
-        body->size(), type,
-        [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-            return sink.write(body->data() + offset, length);
-        });
-}
-
-void sendJson(httplib::Response& res, const json& value) {
-    res.set_content(dumpJson(value), "application/json; charset=utf-8");
-}
-
 // The host script, and the program's icon (so that no page asks for a missing one).
 const char* const kHostScriptTag =
     "<script src=\"~host/external.js\"></script><link rel=\"icon\" href=\"~host/favicon.png\">";
 
 // Threads for connections at once; beyond them connections wait for a free one.
 constexpr std::size_t kMaxConnectionThreads = 256;
-
-void refuse(httplib::Response& res, const Refusal& refusal) {
-    res.status = refusal.status;
-    // The body, if any, stays unread: the connection cannot carry another request.
-    res.set_header("Connection", "close");
-    res.set_content(gbkToUtf8(refusal.message), "text/plain; charset=utf-8");
-}
 
 RequestFacts factsOf(const httplib::Request& req) {
     RequestFacts facts;
@@ -148,6 +83,21 @@ bool readBody(const httplib::ContentReader& reader, std::size_t limit, std::stri
         return fits;
     });
     return read && fits;
+}
+
+// A compiled-in resource; a page gets the host script.
+void servePage(const std::string& name, httplib::Response& res) {
+    const EmbeddedResource* resource = findResource(name);
+    if (resource == nullptr) {
+        res.status = 404;
+        res.set_content("Not Found", "text/plain");
+        return;
+    }
+    std::string bytes(reinterpret_cast<const char*>(resource->data), resource->size);
+    const std::string type = contentType(name);
+    if (type.rfind("text/html", 0) == 0) bytes = PageServer::pageWithHostScript(bytes);
+    res.set_header("Cache-Control", "no-store");
+    res.set_content(bytes, type.c_str());
 }
 
 }  // namespace
@@ -216,228 +166,67 @@ void PageServer::stop() {
 }
 
 void PageServer::install() {
-    const std::string prefix = "/" + token_ + "/";
-
     // Only requests for this server's own name and port, under the secret prefix, with a
     // body the endpoint can take: checked on the headers, before any body is read.
-    server_->set_pre_routing_handler(
-        [this, prefix](const httplib::Request& req, httplib::Response& res) {
-            std::string rest;
-            const Refusal refusal = admitRequest(factsOf(req), port_, prefix, rest);
-            if (!refusal) return httplib::Server::HandlerResponse::Unhandled;
-            refuse(res, refusal);
-            return httplib::Server::HandlerResponse::Handled;
-        });
-    auto restOf = [prefix](const httplib::Request& req) { return req.path.substr(prefix.size()); };
-
-    auto serve = [](const std::string& name, httplib::Response& res) {
-        const EmbeddedResource* resource = findResource(name);
-        if (resource == nullptr) {
-            res.status = 404;
-            res.set_content("Not Found", "text/plain");
-            return;
-        }
-        std::string bytes(reinterpret_cast<const char*>(resource->data), resource->size);
-        const std::string type = contentType(name);
-        if (type.rfind("text/html", 0) == 0) bytes = pageWithHostScript(bytes);
-        res.set_header("Cache-Control", "no-store");
-        res.set_content(bytes, type.c_str());
-    };
-
-    server_->Get(".*", [restOf, serve](const httplib::Request& req, httplib::Response& res) {
-        serve(restOf(req), res);
+    server_->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+        std::string rest;
+        const Refusal refusal = admitRequest(factsOf(req), port_, "/" + token_ + "/", rest);
+        if (!refusal) return httplib::Server::HandlerResponse::Unhandled;
+        refuse(res, refusal);
+        return httplib::Server::HandlerResponse::Handled;
     });
-
-    server_->Post(".*", [this, restOf, serve](const httplib::Request& req, httplib::Response& res,
-                                              const httplib::ContentReader& reader) {
-        const std::string name = restOf(req);
-        if (name == "~host/upload") {
-            receiveUpload(req, reader, res);
-            return;
-        }
-        std::string received;
-        if (!readBody(reader, bodyLimit(req.method, name), received)) {
-            refuse(res, bodyTooLarge(name, bodyLimit(req.method, name)));
-            return;
-        }
-        if (answeredWhileWorking(name, received, res)) return;
-        if (name == "~host/userBeans") {
-            json body = json::parse(received, nullptr, false);
-            if (!body.is_object()) {
-                res.status = 400;
-                return;
-            }
-            auto text = [&](const char* key) {
-                auto it = body.find(key);
-                return it != body.end() && it->is_string() ? utf8ToGbk(it->get<std::string>())
-                                                           : std::string();
-            };
-            auto view = body.find("view");
-            ViewDocument document(view != body.end() ? *view : json::object());
-            bool result = false;
-            {
-                std::lock_guard<std::mutex> guard(mutex_);
-                try {
-                    result = dispatcher_.userBeans(document, text("page"), text("bean"),
-                                                   text("method"), text("param"));
-                } catch (const std::exception& e) {
-                    std::cerr << "qz: " << text("bean") << "." << text("method")
-                              << " failed: " << gbkToUtf8(e.what()) << "\n";
-                    result = false;
-                }
-            }
-            // The writes are dumped where they lie, not copied into an answer object.
-            std::string answer =
-                result ? "{\"result\":true,\"writes\":" : "{\"result\":false,\"writes\":";
-            answer += dumpJson(document.writes());
-            answer += "}";
-            sendText(req, res, std::move(answer), "application/json; charset=utf-8");
-        } else if (name == "~host/pick") {
-            answerPick(received, res);
-        } else if (name == "~host/gridRows") {
-            answerGridRows(req, received, res);
-        } else if (name == "~host/beforePost") {
-            json body = json::parse(received, nullptr, false);
-            std::lock_guard<std::mutex> guard(mutex_);
-            postedView_ = body.is_object() && body.contains("view") ? body["view"] : json();
-            sendJson(res, json::object());
-        } else if (name == "~host/closeWindow") {
-            sendJson(res, json::object());
-            if (onClose_) onClose_();
-        } else if (name == "~host/help") {
-            sendJson(res, {{"opened", openHelp(programFolder_)}});
-        } else if (name.rfind("~host/", 0) == 0) {
-            res.status = 404;
-        } else {
-            // A form posted to a page: capture the posting page's fields, then serve the
-            // page (only the page while a restore replaces the database).
-            if (longWork_.refusal("", "").empty()) {
-                std::lock_guard<std::mutex> guard(mutex_);
-                ViewDocument document(postedView_.is_object() ? postedView_ : json::object());
-                postedView_ = json();
-                dispatcher_.capturePostedForm(document, received);
-            }
-            serve(name, res);
-        }
+    server_->Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
+        servePage(nameOf(req), res);
     });
+    server_->Post(".*",
+                  [this](const httplib::Request& req, httplib::Response& res,
+                         const httplib::ContentReader& reader) { answerPost(req, res, reader); });
 }
 
-// The long-work endpoints, and the calls refused while long work runs that must not run
-// beside it (a restore: every bean call; nothing is kept for a form post). True when
-// the request is answered here.
-bool PageServer::answeredWhileWorking(const std::string& name, const std::string& body,
-                                      httplib::Response& res) {
-    const bool start = name == "~host/startWork";
-    if (start || name == "~host/workStatus") {
-        json call = json::parse(body, nullptr, false);
-        if (!call.is_object())
-            res.status = 400;
-        else
-            sendJson(res, start ? longWork_.start(call) : longWork_.status(call));
-        return true;
-    }
-    if (!longWork_.running()) return false;
-    if (name == "~host/userBeans") {
-        json call = json::parse(body, nullptr, false);
-        auto text = [&](const char* key) {
-            auto it = call.is_object() ? call.find(key) : call.end();
-            return it != call.end() && it->is_string() ? utf8ToGbk(it->get<std::string>())
-                                                       : std::string();
-        };
-        const std::string refusal = longWork_.refusal(text("bean"), text("method"));
-        if (refusal.empty()) return false;
-        sendJson(res, {{"result", false}, {"writes", json::array()}, {"refused", refusal}});
-        return true;
-    }
-    if (longWork_.refusal("", "").empty()) return false;
-    if (name == "~host/beforePost") {
-        sendJson(res, json::object());  // nothing to capture while the database is replaced
-        return true;
-    }
-    return false;
+std::string PageServer::nameOf(const httplib::Request& req) const {
+    return req.path.substr(token_.size() + 2);  // admitted requests start with "/TOKEN/"
 }
 
-void PageServer::receiveUpload(const httplib::Request& req, const httplib::ContentReader& reader,
-                               httplib::Response& res) {
-    std::string path;
-    {
-        std::lock_guard<std::mutex> guard(mutex_);
-        path = uploads_.newFile(percentDecode(req.get_header_value("X-File-Name")));
-    }
-    std::ofstream out;
-    if (!path.empty()) out.open(path, std::ios::binary);
-    std::size_t size = 0;
-    bool fits = true;
-    // Written as it arrives: the file is never held in memory.
-    const bool read = reader([&](const char* data, std::size_t length) {
-        size += length;
-        fits = size <= kUploadBodyLimit;
-        if (fits && out) out.write(data, static_cast<std::streamsize>(length));
-        return fits;
-    });
-    out.close();
-    if (read && fits && !path.empty() && out) {
-        sendJson(res, {{"path", path}});
+void PageServer::answerPost(const httplib::Request& req, httplib::Response& res,
+                            const httplib::ContentReader& reader) {
+    using Endpoint =
+        void (PageServer::*)(const httplib::Request&, const std::string&, httplib::Response&);
+    static const std::map<std::string, Endpoint> endpoints = {
+        {"~host/userBeans", &PageServer::answerUserBeans},
+        {"~host/pick", &PageServer::answerPick},
+        {"~host/gridRows", &PageServer::answerGridRows},
+        {"~host/beforePost", &PageServer::answerBeforePost},
+        {"~host/closeWindow", &PageServer::answerCloseWindow},
+        {"~host/help", &PageServer::answerHelp}};
+    const std::string name = nameOf(req);
+    if (name == "~host/upload") {
+        receiveUpload(req, reader, res);  // streamed to a file, never held
         return;
     }
-    std::error_code ignored;
-    if (!path.empty()) std::filesystem::remove(path, ignored);
-    if (!fits)
-        refuse(res, bodyTooLarge("~host/upload", kUploadBodyLimit));
-    else
-        refuse(res, {500, "所选文件不能保存到临时文件夹，不能上传。"});
-}
-
-// {"list", "text", "most"}: {"names": [...]}, the names of a category list that match
-// what is typed into its box.
-void PageServer::answerPick(const std::string& body, httplib::Response& res) {
-    constexpr long kMostNames = 100;
-    json request = json::parse(body, nullptr, false);
-    if (!request.is_object() || !request.contains("list") || !request["list"].is_string() ||
-        !request.contains("text") || !request["text"].is_string() || !request.contains("most") ||
-        !request["most"].is_number_integer()) {
-        res.status = 400;
+    std::string received;
+    if (!readBody(reader, bodyLimit(req.method, name), received)) {
+        refuse(res, bodyTooLarge(name, bodyLimit(req.method, name)));
         return;
     }
-    const long most = request["most"].get<long>();
-    TextList names;
-    {
-        std::lock_guard<std::mutex> guard(mutex_);
-        names = dispatcher_.pickNames(request["list"].get<std::string>(),
-                                      utf8ToGbk(request["text"].get<std::string>()),
-                                      static_cast<size_t>(std::clamp(most, 0L, kMostNames)));
-    }
-    json list = json::array();
-    for (const std::string& name : names) list.push_back(gbkToUtf8(name));
-    sendJson(res, {{"names", list}});
-}
-
-// {"grid", "from", "count"}: the rows as the grid's HTML, sent in the pages' own encoding
-// just as the dispatcher made them; 404 when the grid is no longer kept.
-void PageServer::answerGridRows(const httplib::Request& req, const std::string& body,
-                                httplib::Response& res) {
-    constexpr long kMostRows = 1000;
-    json request = json::parse(body, nullptr, false);
-    auto number = [&](const char* key) {
-        auto it = request.is_object() ? request.find(key) : request.end();
-        return it != request.end() && it->is_number_integer() ? it->get<long>() : -1L;
-    };
-    const long grid = number("grid"), from = number("from"), count = number("count");
-    if (grid < 0 || from < 0 || count < 0 || count > kMostRows) {
-        res.status = 400;
-        return;
-    }
-    std::string html;
-    bool kept = false;
-    {
-        std::lock_guard<std::mutex> guard(mutex_);
-        kept = dispatcher_.gridRows(static_cast<int>(grid), static_cast<size_t>(from),
-                                    static_cast<size_t>(count), html);
-    }
-    if (!kept) {
+    if (answeredWhileWorking(name, received, res)) return;
+    const auto endpoint = endpoints.find(name);
+    if (endpoint != endpoints.end())
+        (this->*endpoint->second)(req, received, res);
+    else if (name.rfind("~host/", 0) == 0)
         res.status = 404;
-        return;
+    else
+        answerFormPost(name, received, res);
+}
+
+// A form posted to a page: the posting page's fields are captured, then the page is
+// served (only the page while a restore replaces the database).
+void PageServer::answerFormPost(const std::string& name, const std::string& body,
+                                httplib::Response& res) {
+    if (longWork_.refusal("", "").empty()) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        ViewDocument document(postedView_.is_object() ? postedView_ : json::object());
+        postedView_ = json();
+        dispatcher_.capturePostedForm(document, body);
     }
-    res.set_header("Cache-Control", "no-store");
-    sendText(req, res, std::move(html), "text/html; charset=gbk");
+    servePage(name, res);
 }

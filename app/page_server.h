@@ -49,8 +49,22 @@ class PageServer {
 
   private:
     void install();
+    // The path after "/TOKEN/".
+    std::string nameOf(const httplib::Request& req) const;
+    // A POST: an upload, a bridge endpoint's call, or a form posted to a page.
+    void answerPost(const httplib::Request& req, httplib::Response& res,
+                    const httplib::ContentReader& reader);
+    void answerFormPost(const std::string& name, const std::string& body, httplib::Response& res);
+    // The bridge endpoints, each with the body read (app/bridge_endpoints.cpp).
+    void answerUserBeans(const httplib::Request& req, const std::string& body,
+                         httplib::Response& res);
+    void answerBeforePost(const httplib::Request& req, const std::string& body,
+                          httplib::Response& res);
+    void answerCloseWindow(const httplib::Request& req, const std::string& body,
+                           httplib::Response& res);
+    void answerHelp(const httplib::Request& req, const std::string& body, httplib::Response& res);
     // The typing box's names and the blocks of a paged grid (bridge endpoints pick, gridRows).
-    void answerPick(const std::string& body, httplib::Response& res);
+    void answerPick(const httplib::Request& req, const std::string& body, httplib::Response& res);
     void answerGridRows(const httplib::Request& req, const std::string& body,
                         httplib::Response& res);
     // Streams an upload's body into a new file of the upload folder; answers its path.

@@ -21,6 +21,7 @@ class ServiceImpl : public Counted<IService> {
         try {
             Disconnect();
         } catch (const Exception&) {
+            // A destructor must not throw; the engine drops the attachment with the handle.
         }
     }
 

@@ -20,8 +20,8 @@ char isolationItem(TIL isolation) {
     }
 }
 
-// Version, access, isolation, lock resolution (with its time-out), then the flag items.
-ParameterBlock transactionBlock(TAM access, TIL isolation, TLR lockResolution, int flags,
+// Version, access, isolation, lock resolution (with its time-out).
+ParameterBlock transactionBlock(TAM access, TIL isolation, TLR lockResolution,
                                 int lockTimeoutSeconds) {
     ParameterBlock tpb(isc_tpb_version3);
     tpb.addTag(access == amRead ? isc_tpb_read : isc_tpb_write);
@@ -31,9 +31,6 @@ ParameterBlock transactionBlock(TAM access, TIL isolation, TLR lockResolution, i
     tpb.addTag(lockResolution == lrNoWait ? isc_tpb_nowait : isc_tpb_wait);
     if (lockResolution == lrWait && lockTimeoutSeconds > 0)
         tpb.addInteger(isc_tpb_lock_timeout, lockTimeoutSeconds);
-    if (flags & tfIgnoreLimbo) tpb.addTag(isc_tpb_ignore_limbo);
-    if (flags & tfAutoCommit) tpb.addTag(isc_tpb_autocommit);
-    if (flags & tfNoAutoUndo) tpb.addTag(isc_tpb_no_auto_undo);
     return tpb;
 }
 
@@ -96,9 +93,9 @@ class TransactionImpl : public Counted<ITransaction> {
 }  // namespace
 
 Transaction TransactionFactory(const Database& db, TAM access, TIL isolation, TLR lockResolution,
-                               int flags, int lockTimeoutSeconds) {
+                               int lockTimeoutSeconds) {
     return Transaction(new TransactionImpl(
-        db, transactionBlock(access, isolation, lockResolution, flags, lockTimeoutSeconds)));
+        db, transactionBlock(access, isolation, lockResolution, lockTimeoutSeconds)));
 }
 
 }  // namespace FBAL

@@ -9,7 +9,6 @@ namespace FBAL {
 enum TAM { amWrite, amRead };
 enum TIL { ilConcurrency, ilReadDirty, ilReadCommitted, ilConsistency };
 enum TLR { lrWait, lrNoWait };
-enum TFF { tfIgnoreLimbo = 0x1, tfAutoCommit = 0x2, tfNoAutoUndo = 0x4 };
 
 class ITransaction {
   public:
@@ -33,6 +32,6 @@ using Transaction = Ref<ITransaction>;
 // row another transaction holds, then fails as a conflict.
 Transaction TransactionFactory(const Database& db, TAM access = amWrite,
                                TIL isolation = ilConcurrency, TLR lockResolution = lrWait,
-                               int flags = 0, int lockTimeoutSeconds = 0);
+                               int lockTimeoutSeconds = 0);
 
 }  // namespace FBAL

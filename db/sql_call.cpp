@@ -12,7 +12,7 @@ Call::Call(const FBAL::Database& database, FBAL::Transaction& transaction,
     transaction_ =
         access == FBAL::amRead
             ? FBAL::TransactionFactory(database, access, FBAL::ilConcurrency, FBAL::lrWait)
-            : FBAL::TransactionFactory(database, access, FBAL::ilReadDirty, FBAL::lrWait, 0,
+            : FBAL::TransactionFactory(database, access, FBAL::ilReadDirty, FBAL::lrWait,
                                        lockTimeoutSeconds);
     transaction_->Start();
     statement_ = FBAL::StatementFactory(database, transaction_);

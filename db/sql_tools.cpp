@@ -180,6 +180,8 @@ std::string SQLTools::queryValue(const std::string& sql) {
                      call.commit();
                  });
     } catch (const FBAL::Exception&) {
+        // A failed query answers the empty value, as a query without a row: the callers
+        // show nothing, and only failed writes are worth a log entry.
     }
     return value;
 }
@@ -200,6 +202,8 @@ ResultTable SQLTools::queryTable(const std::string& sql, const std::string& head
                      call.commit();
                  });
     } catch (const FBAL::Exception&) {
+        // The table holds what was read before the failure (nothing when the statement
+        // itself failed): the callers show it as the result, and only writes are logged.
     }
     return table;
 }
@@ -216,7 +220,7 @@ bool SQLTools::forEachRow(const std::string& sql, const std::function<void(const
                  });
         return true;
     } catch (const FBAL::Exception&) {
-        return false;
+        return false;  // the caller decides what a broken-off listing means
     }
 }
 
@@ -245,6 +249,7 @@ TextList SQLTools::queryDistinct(const std::string& sql) {
                      call.commit();
                  });
     } catch (const FBAL::Exception&) {
+        // A failed query lists no value beyond the leading empty one, as an empty table does.
     }
     return values;
 }
@@ -293,7 +298,7 @@ bool SQLTools::executeSql(const std::string& sql) {
         call.commit();
         return true;
     } catch (const FBAL::Exception&) {
-        return false;
+        return false;  // nothing was changed; the caller's page says the change failed
     }
 }
 
@@ -353,7 +358,7 @@ bool SQLTools::executeWithBlob(const std::string& sql, const std::string& text) 
         call.commit();
         return true;
     } catch (const FBAL::Exception&) {
-        return false;
+        return false;  // the tree stays as it was stored; the caller's page says so
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <map>
 #include <utility>
 
 #include "beans/category_lists.h"
@@ -12,7 +13,6 @@
 #include "db/html_escape.h"
 #include "db/sql_tools.h"
 #include "dispatch/page_document.h"
-#include "ledger/qzfk.h"
 #include "maint/backup.h"
 #include "report/report_qz.h"
 #include "report/spreadsheet.h"
@@ -79,260 +79,181 @@ void BeanDispatcher::capturePostedForm(PageDocument& document, const std::string
 bool BeanDispatcher::userBeans(PageDocument& document, const std::string& page,
                                const std::string& bean, const std::string& method,
                                const std::string& param) {
-    auto readPage = [&](const std::string& name) { fieldMap_ = document.readPageFields(name); };
-    auto copyToSession = [&] {
-        for (const auto& [key, value] : fieldMap_) sessionMap_[key] = value;
-    };
+    using Route = bool (BeanDispatcher::*)(const PageCall&);
+    static const std::map<std::string, Route> routes = {
+        {"Login", &BeanDispatcher::loginRoute},   {"LB", &BeanDispatcher::categoryListRoute},
+        {"SQLTools", &BeanDispatcher::fileRoute}, {"session", &BeanDispatcher::sessionRoute},
+        {"QzFk", &BeanDispatcher::ledgerRoute},   {"ReportQZ", &BeanDispatcher::reportRoute},
+        {"dw", &BeanDispatcher::treeRoute},       {"km", &BeanDispatcher::treeRoute}};
+    const auto route = routes.find(bean);
+    if (route == routes.end()) return false;
+    return (this->*route->second)(PageCall{document, page, bean, method, param});
+}
 
-    if (bean == "Login") {
-        Login login(session_, loggedInUser_);
-        if (method == "loginCheck") {
-            bool ok = login.loginCheck(param);
-            if (ok) adoptUser(Login::userOf(param));
-            return ok;
-        }
-        if (method == "isAdmin") return loggedInUser_ == "admin";
-        if (method == "option") {
-            document.setElementHtml(kPasswordPage, "userList3", login.userList3());
-            document.setElementHtml(kPasswordPage, "userList4", login.userList4());
-            document.setInputValue(kPasswordPage, "currentUser", loggedInUser_);
-            return false;
-        }
-        using Operation = bool (Login::*)(const FieldMap&, std::string&);
-        Operation operation = method == "insert"   ? &Login::insert
-                              : method == "update" ? &Login::update
-                              : method == "del"    ? &Login::del
-                                                   : nullptr;
-        if (operation == nullptr) return false;
-        readPage(kPasswordPage);
-        std::string message;
-        bool ok = (login.*operation)(fieldMap_, message);
-        document.setInputValue(kPasswordPage, "message", message);
+void BeanDispatcher::readPage(PageDocument& document, const std::string& page) {
+    fieldMap_ = document.readPageFields(page);
+}
+
+void BeanDispatcher::copyToSession() {
+    for (const auto& [key, value] : fieldMap_) sessionMap_[key] = value;
+}
+
+// User management reads and writes passwd.htm whatever page made the call.
+bool BeanDispatcher::loginRoute(const PageCall& call) {
+    const std::string& method = call.method;
+    Login login(session_, loggedInUser_);
+    if (method == "loginCheck") {
+        bool ok = login.loginCheck(call.param);
+        if (ok) adoptUser(Login::userOf(call.param));
         return ok;
     }
-
-    if (bean == "LB") {
-        const std::string& n = param;
-        bool known = method == "option" || method == "option2" || method == "option3" ||
-                     method == "add" || method == "del" || method == "upd";
-        if (!known || !LB::validListNumber(n)) return false;
-        LB lb(session_);
-        if (method == "option") {
-            document.setElementHtml(page, "divLB", lb.option(n));
-            return false;
-        }
-        if (method == "option2") {
-            document.setElementHtml(page, "lb" + n + "Div", lb.option2(n));
-            return false;
-        }
-        if (method == "option3") {
-            document.setElementHtml(page, "lb" + n + "Div", lb.option3(n));
-            return false;
-        }
-        readPage(page);
-        if (method == "add") return lb.add(n, fieldMap_);
-        if (method == "del") return lb.del(n, fieldMap_);
-        return lb.upd(n, fieldMap_);
-    }
-
-    if (bean == "SQLTools") {
-        if (method == "getExcelFields") {
-            std::string path = fieldOf(fieldMap_, "EFile_Path");
-            std::string list;
-            try {
-                list = workbookFieldList(path, programFolder_);
-            } catch (const WorkbookError&) {
-                list.clear();  // a file that is no readable workbook has no field list
-            }
-            document.setInputValue(page, "EFile_Path", path);
-            document.setInputValue(page, "Field_List", list);
-            return false;
-        }
-        if (method == "openExcel") {
-            // Only a statement that this program built for the query pages is run.
-            if (builtStatements_.count(param) == 0 || namesChangeRecord(param)) return false;
-            if (exportQueryToSpreadsheet(session_, param, programFolder_))
-                reportOpened(document, page, "导出文件", programFolder_ + "/1.htm");
-            else
-                reportNotOpened(document, page, programFolder_ + "/1.htm");
-            return false;
-        }
-        if (method == "openMB") {
-            std::string name = gbkToUtf8(param);
-            if (!isPlainFileName(name)) return false;
-            std::string path = programFolder_ + "/" + name;
-            if (isRegularFile(path) && !openInSpreadsheet(path))
-                reportNotOpened(document, page, path);
-            return false;
-        }
-        if (method == "getFiles") {
-            document.setElementHtml(page, "bfDiv", backupSlotList(session_, "bfDiv", "bfList"));
-            document.setElementHtml(page, "reDiv", backupSlotList(session_, "reDiv", "reList"));
-            return false;
-        }
-        if (method == "backup") return isBackupSlotName(param) && backupDatabase(session_, param);
-        if (method == "Restore") {
-            // Why a restore was refused, for the page to show (on a server: others attached).
-            std::string refusal;
-            const bool restored =
-                isBackupSlotName(param) && restoreDatabase(session_, param, refusal);
-            document.setElementHtml(page, "reWhy", htmlEscape(refusal));
-            return restored;
-        }
+    if (method == "isAdmin") return loggedInUser_ == "admin";
+    if (method == "option") {
+        call.document.setElementHtml(kPasswordPage, "userList3", login.userList3());
+        call.document.setElementHtml(kPasswordPage, "userList4", login.userList4());
+        call.document.setInputValue(kPasswordPage, "currentUser", loggedInUser_);
         return false;
     }
+    using Operation = bool (Login::*)(const FieldMap&, std::string&);
+    Operation operation = method == "insert"   ? &Login::insert
+                          : method == "update" ? &Login::update
+                          : method == "del"    ? &Login::del
+                                               : nullptr;
+    if (operation == nullptr) return false;
+    readPage(call.document, kPasswordPage);
+    std::string message;
+    bool ok = (login.*operation)(fieldMap_, message);
+    call.document.setInputValue(kPasswordPage, "message", message);
+    return ok;
+}
 
-    if (bean == "session") {
-        if (method == "set") {
-            copyToSession();
-            return false;
-        }
-        if (method == "ysMsg") {
-            document.setElementHtml(page, "msgDiv",
-                                    "<div id=msgDiv>" + htmlEscape(sessionMap_["LIST"]) + "</div>");
-            return false;
-        }
+// The param is the list's number; a call on no list of the nine changes nothing.
+bool BeanDispatcher::categoryListRoute(const PageCall& call) {
+    const std::string& method = call.method;
+    const std::string& n = call.param;
+    bool known = method == "option" || method == "option2" || method == "option3" ||
+                 method == "add" || method == "del" || method == "upd";
+    if (!known || !LB::validListNumber(n)) return false;
+    LB lb(session_);
+    if (method == "option") {
+        call.document.setElementHtml(call.page, "divLB", lb.option(n));
         return false;
     }
-
-    if (bean == "QzFk") {
-        QzFk ledger(session_, programFolder_);
-        if (method == "insertPL2") {
-            readPage(page);
-            std::string why;
-            bool ok = ledger.insertPL2(fieldMap_, &why);
-            document.setInputValue(page, "message", why);
-            return ok;
-        }
-        if (method == "insertPL") {
-            document.setElementHtml(page, "main",
-                                    "<div id=main>" + ledger.insertPL(fieldMap_) + "</div>");
-            return false;
-        }
-        if (method == "select" || method == "sum") {
-            std::string html = method == "select" ? ledger.select(fieldMap_, &grids_)
-                                                  : ledger.sum(fieldMap_, &grids_);
-            document.setElementHtml(page, "main", html);
-            const std::string& statement = ledger.lastStatement();
-            document.setInputValue(page, "SQL", statement);
-            if (!statement.empty()) builtStatements_.insert(statement);
-            return false;
-        }
-        if (method == "getList" || method == "getList2") {
-            if (method == "getList") {
-                readPage(page);
-                copyToSession();
-            }
-            const FieldMap& fields = method == "getList" ? fieldMap_ : sessionMap_;
-            document.setElementHtml(page, "listDiv",
-                                    "<div id=listDiv>" + ledger.getList(fields) + "</div>");
-            return false;
-        }
-        if (method == "getSum") {
-            readPage(page);
-            TextList sums = ledger.getSum(fieldMap_);
-            if (sums.size() == 5) {
-                static const char* const ids[] = {"SNYE", "YFK_LJ", "YFK_HJ", "FK_HJ", "QMYE_HJ"};
-                for (std::size_t i = 0; i < 5; ++i) document.setInputValue(page, ids[i], sums[i]);
-            }
-            return false;
-        }
-        if (method == "add") {
-            readPage(page);
-            std::string key;
-            bool ok = ledger.add(fieldMap_, key);
-            document.setInputValue(page, "DM", key);
-            document.setInputValue(page, "message", ledger.refusal());
-            return ok;
-        }
-        if (method == "update") {
-            readPage(page);
-            const bool ok = ledger.update(fieldMap_);
-            document.setInputValue(page, "message", ledger.refusal());
-            return ok;
-        }
-        if (method == "search") {
-            readPage(page);
-            document.setInputValue(page, "message", ledger.search(fieldMap_));
-            return false;
-        }
-        if (method == "del") {
-            readPage(page);
-            // Why a line was not deleted, for the page's failure message; empty on success.
-            std::string refusal;
-            const bool deleted = ledger.del(fieldMap_, refusal);
-            document.setInputValue(page, "message", refusal);
-            return deleted;
-        }
-        if (method == "mx") {
-            readPage(page);
-            fieldMap_["YF"] = fieldOf(fieldMap_, "LB6");
-            for (const char* key : {"LB6", "LB1", "LB2", "LB3", "LB4", "DW1", "DW2", "KM2"})
-                fieldMap_[key] = "";
-            document.setElementHtml(page, "main", ledger.select(fieldMap_, &grids_));
-            return false;
-        }
-        if (method == "kn" || method == "sh" || method == "resh") {
-            readPage(page);
-            const bool ok = method == "kn"   ? ledger.kn(fieldMap_)
-                            : method == "sh" ? ledger.sh(fieldMap_)
-                                             : ledger.resh(fieldMap_);
-            // Why it was refused when another user was in the way; the page shows it.
-            document.setInputValue(page, "message", ledger.refusal());
-            return ok;
-        }
+    if (method == "option2" || method == "option3") {
+        call.document.setElementHtml(call.page, "lb" + n + "Div",
+                                     method == "option2" ? lb.option2(n) : lb.option3(n));
         return false;
     }
+    readPage(call.document, call.page);
+    if (method == "add") return lb.add(n, fieldMap_);
+    if (method == "del") return lb.del(n, fieldMap_);
+    return lb.upd(n, fieldMap_);
+}
 
-    if (bean == "ReportQZ") {
-        if (method != "rpA") return reportPages(document, page, method);
-        ReportQZ report(session_);
-        if (method == "rpA") {
-            readPage(page);
-            if (report.rpA(fieldMap_, programFolder_))
-                reportOpened(document, page, "报表", programFolder_ + "/1.htm");
-            else
-                reportNotOpened(document, page, programFolder_ + "/1.htm");
+// Files of the program folder: an import workbook's fields, the query's export, the
+// templates, and the backup slots.
+bool BeanDispatcher::fileRoute(const PageCall& call) {
+    const std::string& method = call.method;
+    PageDocument& document = call.document;
+    const std::string& page = call.page;
+    if (method == "getExcelFields") {
+        std::string path = fieldOf(fieldMap_, "EFile_Path");
+        std::string list;
+        try {
+            list = workbookFieldList(path, programFolder_);
+        } catch (const WorkbookError&) {
+            list.clear();  // a file that is no readable workbook has no field list
         }
+        document.setInputValue(page, "EFile_Path", path);
+        document.setInputValue(page, "Field_List", list);
         return false;
     }
-
-    if (bean == "dw" || bean == "km") {
-        XmlTree tree(session_, bean);
-        const bool units = bean == "dw";
-        if (method == "isLand") {
-            document.setElementHtml(page, bean + "Xml", tree.isLand());
-            return false;
-        }
-        if (method == "option") {
-            std::string target;
-            std::string html = tree.option(param, target);
-            document.setElementHtml(page, target, html);
-            return false;
-        }
-        if (method == "option2") {
-            document.setElementHtml(page, bean + param + "Div", tree.option2(param));
-            return false;
-        }
-        if (units && method == "optionPoint") {
-            std::string target;
-            std::string html = tree.optionPoint(param, target);
-            document.setElementHtml(page, target, html);
-            return false;
-        }
-        if (!units && method == "optionPoint2") {
-            document.setElementHtml(page, "km2Div", tree.optionPoint2(param));
-            return false;
-        }
-        if (method == "add") {
-            readPage(bean + ".htm");
-            return tree.add(fieldMap_);
-        }
-        if (method == "del") return tree.del(param);
-        if (method == "re") return tree.re();
+    if (method == "openExcel") {
+        // Only a statement that this program built for the query pages is run.
+        if (builtStatements_.count(call.param) == 0 || namesChangeRecord(call.param)) return false;
+        if (exportQueryToSpreadsheet(session_, call.param, programFolder_))
+            reportOpened(document, page, "导出文件", programFolder_ + "/1.htm");
+        else
+            reportNotOpened(document, page, programFolder_ + "/1.htm");
         return false;
     }
+    if (method == "openMB") {
+        std::string name = gbkToUtf8(call.param);
+        if (!isPlainFileName(name)) return false;
+        std::string path = programFolder_ + "/" + name;
+        if (isRegularFile(path) && !openInSpreadsheet(path)) reportNotOpened(document, page, path);
+        return false;
+    }
+    if (method == "getFiles") {
+        document.setElementHtml(page, "bfDiv", backupSlotList(session_, "bfDiv", "bfList"));
+        document.setElementHtml(page, "reDiv", backupSlotList(session_, "reDiv", "reList"));
+        return false;
+    }
+    const std::string& slot = call.param;
+    if (method == "backup") return isBackupSlotName(slot) && backupDatabase(session_, slot);
+    if (method == "Restore") {
+        // Why a restore was refused, for the page to show (on a server: others attached).
+        std::string refusal;
+        const bool restored = isBackupSlotName(slot) && restoreDatabase(session_, slot, refusal);
+        document.setElementHtml(page, "reWhy", htmlEscape(refusal));
+        return restored;
+    }
+    return false;
+}
 
+// set keeps the captured fields for later pages; ysMsg shows the kept message list.
+bool BeanDispatcher::sessionRoute(const PageCall& call) {
+    if (call.method == "set") copyToSession();
+    if (call.method == "ysMsg")
+        call.document.setElementHtml(
+            call.page, "msgDiv", "<div id=msgDiv>" + htmlEscape(sessionMap_["LIST"]) + "</div>");
+    return false;
+}
+
+bool BeanDispatcher::reportRoute(const PageCall& call) {
+    if (call.method != "rpA") return reportPages(call.document, call.page, call.method);
+    ReportQZ report(session_);
+    readPage(call.document, call.page);
+    if (report.rpA(fieldMap_, programFolder_))
+        reportOpened(call.document, call.page, "报表", programFolder_ + "/1.htm");
+    else
+        reportNotOpened(call.document, call.page, programFolder_ + "/1.htm");
+    return false;
+}
+
+// Units (dw) and subjects (km): the bean is the tree's name.
+bool BeanDispatcher::treeRoute(const PageCall& call) {
+    const std::string& bean = call.bean;
+    const std::string& method = call.method;
+    const std::string& param = call.param;
+    PageDocument& document = call.document;
+    XmlTree tree(session_, bean);
+    const bool units = bean == "dw";
+    if (method == "isLand") {
+        document.setElementHtml(call.page, bean + "Xml", tree.isLand());
+        return false;
+    }
+    if (method == "option" || (units && method == "optionPoint")) {
+        std::string target;
+        std::string html =
+            method == "option" ? tree.option(param, target) : tree.optionPoint(param, target);
+        document.setElementHtml(call.page, target, html);
+        return false;
+    }
+    if (method == "option2") {
+        document.setElementHtml(call.page, bean + param + "Div", tree.option2(param));
+        return false;
+    }
+    if (!units && method == "optionPoint2") {
+        document.setElementHtml(call.page, "km2Div", tree.optionPoint2(param));
+        return false;
+    }
+    if (method == "add") {
+        readPage(document, bean + ".htm");
+        return tree.add(fieldMap_);
+    }
+    if (method == "del") return tree.del(param);
+    if (method == "re") return tree.re();
     return false;
 }
 

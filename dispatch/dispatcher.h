@@ -7,6 +7,7 @@
 #include "report/paged_grids.h"
 
 class PageDocument;
+class QzFk;
 class SQLTools;
 
 class BeanDispatcher {
@@ -43,6 +44,32 @@ class BeanDispatcher {
     void adoptUser(const std::string& user);
     // ReportQZ czrz and czrzOption: the record of changes, for admin only.
     bool changeLog(PageDocument& document, const std::string& page, const std::string& method);
+    // One page call as userBeans received it.
+    struct PageCall {
+        PageDocument& document;
+        const std::string& page;
+        const std::string& bean;
+        const std::string& method;
+        const std::string& param;
+    };
+    // A route per bean; each answers false to a method it does not know.
+    bool loginRoute(const PageCall& call);
+    bool categoryListRoute(const PageCall& call);  // LB
+    bool fileRoute(const PageCall& call);          // SQLTools: workbooks, backup slots
+    bool sessionRoute(const PageCall& call);
+    bool ledgerRoute(const PageCall& call);  // QzFk, by way of the four below
+    bool reportRoute(const PageCall& call);  // ReportQZ
+    bool treeRoute(const PageCall& call);    // dw and km
+    // QzFk routes by what the method does: entry and list, audit lock and carry-forward,
+    // query, import (dispatch/ledger_routes.cpp).
+    bool ledgerEntry(const PageCall& call, QzFk& ledger);
+    bool ledgerPeriod(const PageCall& call, QzFk& ledger);
+    bool ledgerQuery(const PageCall& call, QzFk& ledger);
+    bool ledgerImport(const PageCall& call, QzFk& ledger);
+    // The field map becomes the fields of `page`; copyToSession adds it to the session map.
+    void readPage(PageDocument& document, const std::string& page);
+    void copyToSession();
+
     // ReportQZ routes of the report pages (every method but rpA).
     bool reportPages(PageDocument& document, const std::string& page, const std::string& method);
     // ReportQZ dzd and dzdPdf: the statement of account into `main`, or its PDF.

@@ -357,7 +357,7 @@ bool QzFk::insertPL2(const FieldMap& fields, std::string* why) {
     try {
         rows = readWorkbookRows(fieldOf(fields, "EFile_Path"), programFolder_);
     } catch (const WorkbookError&) {
-        return false;
+        return false;  // an unreadable workbook adds no payee; the page reports the failure
     }
     NameSet known;
     for (std::string& name : session_.queryDistinct("select LB from B_LB9"))

@@ -38,6 +38,7 @@ bool runService(SQLTools& session, const std::string& title,
         try {
             if (service && service->Connected()) service->Disconnect();
         } catch (const FBAL::Exception&) {
+            // The failure that matters is in the output; this one only ends the attachment.
         }
         return false;
     }

@@ -203,6 +203,31 @@ struct SheetParts {
     std::vector<bool> dates;
 };
 
+// The workbook's first sheet element; the workbook's dates count from 1904 when it says so.
+pugi::xml_node firstSheetOf(const pugi::xml_node& bookRoot, SheetParts& parts,
+                            const std::string& path) {
+    const std::string date1904 = attribute(child(bookRoot, "workbookPr"), "date1904");
+    parts.system1904 = date1904 == "1" || date1904 == "true";
+    for (pugi::xml_node s : child(bookRoot, "sheets").children())
+        if (s.type() == pugi::node_element && std::strcmp(localName(s), "sheet") == 0) {
+            parts.name = attribute(s, "name");
+            return s;
+        }
+    throw WorkbookError("导入文件中没有工作表：" + utf8ToGbk(path));
+}
+
+// The texts of the shared strings part, by index; none when the part is missing.
+std::vector<std::string> sharedStrings(zip_t* archive, const std::string& part,
+                                       const std::string& path) {
+    std::vector<std::string> strings;
+    pugi::xml_document doc;
+    if (loadPart(archive, part, doc, path))
+        for (pugi::xml_node si : doc.document_element().children())
+            if (si.type() == pugi::node_element && std::strcmp(localName(si), "si") == 0)
+                strings.push_back(itemText(si));
+    return strings;
+}
+
 SheetParts sheetParts(zip_t* archive, const std::string& path) {
     SheetParts parts;
     const std::string bookPart =
@@ -210,17 +235,7 @@ SheetParts sheetParts(zip_t* archive, const std::string& path) {
     pugi::xml_document book;
     if (!loadPart(archive, bookPart, book, path))
         throw WorkbookError("导入文件不是 Excel 工作簿：" + utf8ToGbk(path));
-    pugi::xml_node bookRoot = book.document_element();
-    const std::string date1904 = attribute(child(bookRoot, "workbookPr"), "date1904");
-    parts.system1904 = date1904 == "1" || date1904 == "true";
-    pugi::xml_node firstSheet;
-    for (pugi::xml_node s : child(bookRoot, "sheets").children())
-        if (s.type() == pugi::node_element && std::strcmp(localName(s), "sheet") == 0) {
-            firstSheet = s;
-            break;
-        }
-    if (!firstSheet) throw WorkbookError("导入文件中没有工作表：" + utf8ToGbk(path));
-    parts.name = attribute(firstSheet, "name");
+    const pugi::xml_node firstSheet = firstSheetOf(book.document_element(), parts, path);
 
     const std::vector<Relationship> bookRels = relationships(archive, bookPart, path);
     const std::string sheetId = attribute(firstSheet, "id", true);
@@ -231,12 +246,8 @@ SheetParts sheetParts(zip_t* archive, const std::string& path) {
     if (parts.part.empty() || zip_stat(archive, parts.part.c_str(), 0, &stat) != 0)
         throw WorkbookError("导入文件中没有工作表：" + utf8ToGbk(path));
 
-    pugi::xml_document doc;
-    if (loadPart(archive, targetOfType(bookRels, "/sharedStrings", "xl/sharedStrings.xml"), doc,
-                 path))
-        for (pugi::xml_node si : doc.document_element().children())
-            if (si.type() == pugi::node_element && std::strcmp(localName(si), "si") == 0)
-                parts.strings.push_back(itemText(si));
+    parts.strings = sharedStrings(
+        archive, targetOfType(bookRels, "/sharedStrings", "xl/sharedStrings.xml"), path);
     parts.dates = dateStyles(archive, targetOfType(bookRels, "/styles", "xl/styles.xml"), path);
     return parts;
 }
@@ -290,8 +301,96 @@ void setCell(Sheet& sheet, unsigned row, const CellText& c, const SheetParts& pa
     }
 }
 
+// One pass through the worksheet part, element by element: the open elements, the row
+// and the cell being read. Rows must come in ascending order, as every writer stores them.
+class RowReader {
+  public:
+    RowReader(const SheetParts& parts, const std::string& path) : parts_(parts), path_(path) {}
+
+    void start(const XmlStream& xml) {
+        const std::string name = localOf(xml.name());
+        const std::string parent = open_.empty() ? std::string() : open_.back();
+        open_.push_back(name);
+        if (name == "row" && parent == "sheetData") {
+            startRow(xml);
+        } else if (name == "c" && inRow_ && parent == "row") {
+            startCell(xml);
+        } else if (parent == "c" && name == "v") {
+            cell_.hasV = true;
+        } else if (parent == "c" && name == "f") {
+            cell_.hasF = true;
+        }
+    }
+
+    // Text of a cell's value, or of an inline string (plain or in runs).
+    void text(const std::string& text) {
+        const size_t depth = open_.size();
+        if (depth >= 2 && open_[depth - 1] == "v" && open_[depth - 2] == "c") {
+            cell_.v += text;
+        } else if (depth >= 3 && open_[depth - 1] == "t" &&
+                   (open_[depth - 2] == "is" ||
+                    (open_[depth - 2] == "r" && open_[depth - 3] == "is"))) {
+            cell_.inlineText += text;
+        }
+    }
+
+    // The end of an element: a cell's value is set; at a row's end, `onRow` gets its cells.
+    template <class OnRow>
+    void end(OnRow& onRow) {
+        const std::string name = open_.empty() ? std::string() : open_.back();
+        if (!open_.empty()) open_.pop_back();
+        const std::string parent = open_.empty() ? std::string() : open_.back();
+        if (name == "c" && inRow_ && parent == "row") {
+            setCell(sheet_, row_, cell_, parts_, path_);
+        } else if (name == "row" && parent == "sheetData") {
+            auto found = sheet_.rows.find(row_);
+            if (found != sheet_.rows.end()) onRow(row_, found->second);
+            sheet_.rows.clear();
+            lastRow_ = row_;
+            inRow_ = false;
+        }
+    }
+
+  private:
+    // A row without a reference follows the one before.
+    void startRow(const XmlStream& xml) {
+        row_ = nextRow_;
+        if (const std::string r = xml.attribute("r"); !r.empty()) {
+            const long n = std::atol(r.c_str());
+            if (n < 1 || n > 1048576) throw damaged(path_);
+            row_ = static_cast<unsigned>(n - 1);
+        }
+        if (static_cast<long long>(row_) <= lastRow_) throw damaged(path_);
+        nextRow_ = row_ + 1;
+        nextColumn_ = 0;
+        inRow_ = true;
+    }
+
+    // A cell without a reference follows the one before in its row.
+    void startCell(const XmlStream& xml) {
+        cell_ = CellText();
+        cell_.column = nextColumn_;
+        if (const std::string ref = xml.attribute("r"); !ref.empty()) {
+            unsigned refRow = 0;
+            if (!parseReference(ref.c_str(), refRow, cell_.column)) throw damaged(path_);
+        }
+        nextColumn_ = cell_.column + 1;
+        cell_.type = xml.attribute("t");
+        cell_.style = xml.attribute("s");
+    }
+
+    const SheetParts& parts_;
+    const std::string& path_;
+    Sheet sheet_;                    // the current row, and the bounds of the whole sheet
+    std::vector<std::string> open_;  // local names of the open elements
+    unsigned nextRow_ = 0, row_ = 0, nextColumn_ = 0;
+    long long lastRow_ = -1;
+    CellText cell_;
+    bool inRow_ = false;
+};
+
 // Goes through the worksheet part event by event; `onRow` gets each row's cells in a sheet
-// that holds that row only. Rows must come in ascending order, as every writer stores them.
+// that holds that row only.
 template <class OnRow>
 void forEachRow(zip_t* archive, const SheetParts& parts, const std::string& path, OnRow onRow) {
     zip_file_t* file = zip_fopen(archive, parts.part.c_str(), 0);
@@ -301,66 +400,14 @@ void forEachRow(zip_t* archive, const SheetParts& parts, const std::string& path
         const zip_int64_t got = zip_fread(file, buffer, n);
         return got > 0 ? static_cast<size_t>(got) : size_t(0);
     });
-    Sheet sheet;                    // the current row, and the bounds of the whole sheet
-    std::vector<std::string> open;  // local names of the open elements
-    unsigned nextRow = 0, row = 0, nextColumn = 0;
-    long long lastRow = -1;
-    CellText cell;
-    bool inRow = false;
+    RowReader reader(parts, path);
     for (auto event = xml.next(); event != XmlStream::Event::Done; event = xml.next()) {
-        if (event == XmlStream::Event::Start) {
-            const std::string name = localOf(xml.name());
-            const std::string parent = open.empty() ? std::string() : open.back();
-            open.push_back(name);
-            if (name == "row" && parent == "sheetData") {
-                row = nextRow;
-                if (const std::string r = xml.attribute("r"); !r.empty()) {
-                    const long n = std::atol(r.c_str());
-                    if (n < 1 || n > 1048576) throw damaged(path);
-                    row = static_cast<unsigned>(n - 1);
-                }
-                if (static_cast<long long>(row) <= lastRow) throw damaged(path);
-                nextRow = row + 1;
-                nextColumn = 0;
-                inRow = true;
-            } else if (name == "c" && inRow && parent == "row") {
-                cell = CellText();
-                cell.column = nextColumn;
-                if (const std::string ref = xml.attribute("r"); !ref.empty()) {
-                    unsigned refRow = 0;
-                    if (!parseReference(ref.c_str(), refRow, cell.column)) throw damaged(path);
-                }
-                nextColumn = cell.column + 1;
-                cell.type = xml.attribute("t");
-                cell.style = xml.attribute("s");
-            } else if (parent == "c" && name == "v") {
-                cell.hasV = true;
-            } else if (parent == "c" && name == "f") {
-                cell.hasF = true;
-            }
-        } else if (event == XmlStream::Event::Text) {
-            const size_t depth = open.size();
-            if (depth >= 2 && open[depth - 1] == "v" && open[depth - 2] == "c") {
-                cell.v += xml.text();
-            } else if (depth >= 3 && open[depth - 1] == "t" &&
-                       (open[depth - 2] == "is" ||
-                        (open[depth - 2] == "r" && open[depth - 3] == "is"))) {
-                cell.inlineText += xml.text();
-            }
-        } else {
-            const std::string name = open.empty() ? std::string() : open.back();
-            if (!open.empty()) open.pop_back();
-            const std::string parent = open.empty() ? std::string() : open.back();
-            if (name == "c" && inRow && parent == "row") {
-                setCell(sheet, row, cell, parts, path);
-            } else if (name == "row" && parent == "sheetData") {
-                auto found = sheet.rows.find(row);
-                if (found != sheet.rows.end()) onRow(row, found->second);
-                sheet.rows.clear();
-                lastRow = row;
-                inRow = false;
-            }
-        }
+        if (event == XmlStream::Event::Start)
+            reader.start(xml);
+        else if (event == XmlStream::Event::Text)
+            reader.text(xml.text());
+        else
+            reader.end(onRow);
     }
     if (xml.failed()) throw damaged(path);
 }

@@ -4,13 +4,7 @@
 
 // Query and summary pages: every list of the criteria, then the year and month defaults.
 function queryListsInit() {
-  external.userBeans("", "LB", "option2", "1");
-  external.userBeans("", "LB", "option2", "2");
-  external.userBeans("", "LB", "option2", "3");
-  external.userBeans("", "LB", "option2", "4");
-  external.userBeans("", "LB", "option2", "7");
-  external.userBeans("", "LB", "option3", "8");
-  external.userBeans("", "LB", "option3", "9");
+  categoryListsInit();
   external.userBeans("", "dw", "option2", "1");
   external.userBeans("", "dw", "option2", "2");
   external.userBeans("", "km", "option2", "2");
@@ -118,4 +112,29 @@ function exportExcel() {
   runWithProgress("", "SQLTools", "openExcel", sql, function () {
     if (!showOpenMsg()) showDoneMsg();
   });
+}
+
+// Result pages (qz_select2.htm, qz_sum2.htm): the export and back buttons, the messages
+// and the grid's place, written where the page calls it; resultInit then shows the result
+// of the criteria the criteria page posted.
+//   page      the page's own file name
+//   method    the ledger's route of the result: "select" or "sum"
+//   criteria  the criteria page the back button returns to
+var resultPageCfg = null;
+
+function resultPage(cfg) {
+  resultPageCfg = cfg;
+  document.write(
+    '<form name="form2" id="form2" method="POST" action="' + cfg.page + '" onsubmit="return false;">\n' +
+    '<input type="hidden" name="SQL" value="">\n' +
+    '<input type="button" name="btnExport" value="导出到 Excel" onclick="exportExcel();">\n' +
+    '<input type="button" name="btnBack" value="返回条件" onclick="location.href=\'' + cfg.criteria + '\';">\n' +
+    '</form>\n' +
+    '<div id=openMsg style="display:none"></div>\n' +
+    '<div id=doneMsg style="display:none"></div>\n' +
+    '<div id="main"></div>\n');
+}
+
+function resultInit() {
+  external.userBeans(resultPageCfg.page, "QzFk", resultPageCfg.method, "");
 }

@@ -1,6 +1,7 @@
 // Choosing things in lists: the type-ahead list under a text input (showOptions),
 // the year and month defaults of list pages (auto_year), row marking in result grids
-// (lightOn), and the message of a call that could not open a file (showOpenMsg).
+// (lightOn), the message of a call that could not open a file (showOpenMsg), and the
+// category lists the entry and criteria pages share (categoryListsInit).
 
 // The list fragments of the program mark their typing boxes with an onpropertychange
 // attribute. Today's engines never fire that event, so every input event runs the
@@ -141,6 +142,18 @@ document.addEventListener('click', function (e) {
   if (showOptionsBox && e.target && showOptionsBox.contains(e.target)) return;
   hideOptions();
 }, false);
+
+// The category lists of the entry and criteria pages: lists 1 to 4 and the book (7) as
+// drop-downs, projects (8) and counterparties (9) as typing boxes.
+function categoryListsInit() {
+  external.userBeans("", "LB", "option2", "1");
+  external.userBeans("", "LB", "option2", "2");
+  external.userBeans("", "LB", "option2", "3");
+  external.userBeans("", "LB", "option2", "4");
+  external.userBeans("", "LB", "option2", "7");
+  external.userBeans("", "LB", "option3", "8");
+  external.userBeans("", "LB", "option3", "9");
+}
 
 function pad2(n) { return (n < 10 ? '0' : '') + n; }
 

@@ -10,7 +10,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev fonts-wqy-microhei xdg-utils
 )
 if [ "${1:-}" = "--test" ]; then
-  packages+=(xvfb xauth x11-utils xdotool imagemagick chromium poppler-utils)
+  packages+=(xvfb xauth x11-utils xdotool imagemagick chromium poppler-utils clang-format git)
   command -v node >/dev/null 2>&1 || packages+=(nodejs)
   command -v npm >/dev/null 2>&1 || packages+=(npm)
 fi

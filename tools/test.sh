@@ -1,9 +1,15 @@
 #!/bin/bash
-# Installs what is missing, builds and runs every test: the C++ tests, then the browser tests,
-# with a private Firebird server for the tests of the program on a server.
+# Installs what is missing, builds and runs every test: the checks of the sources, the C++
+# tests (with a private Firebird server for the tests of the program on a server), the C++
+# tests again under the sanitizers, then the browser tests.
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$repo/tools/install-deps.sh" --test
+
+# Checks of the sources: includes point down the layers; the format is .clang-format's.
+bash "$repo/tools/check_layers.sh"
+bash "$repo/tools/check_format.sh"
+
 bash "$repo/tools/build.sh"
 
 # A private Firebird server on 127.0.0.1 for the tests of the program on a server; stopped
@@ -14,6 +20,9 @@ eval "$(bash "$repo/tools/fbserver.sh" env)"
 
 cd "$repo/build"
 ctest --output-on-failure -j2
+
+# The C++ tests once more, built with AddressSanitizer and UndefinedBehaviorSanitizer.
+bash "$repo/tools/sanitize_test.sh"
 
 if [ -f "$repo/tests/browser/package.json" ]; then
   cd "$repo/tests/browser"
