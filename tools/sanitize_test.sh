@@ -2,7 +2,7 @@
 # Builds the C++ test programs with AddressSanitizer and UndefinedBehaviorSanitizer into
 # build-asan/ and runs their tests there, on the real embedded engine.
 #
-# Left out: the window and start-up tests, which drive the GTK program (its libraries are
+# Left out: the window and start-up tests (also on a server), which drive the GTK program (its libraries are
 # not built for the sanitizers; build/ runs them), and the benchmark's generator test
 # (its thousands of generated lines add minutes here and no code of the program).
 # Leaks are not checked: the engine, loaded by the client library and not instrumented,
@@ -21,4 +21,4 @@ cmake --build "$build" -j"$(nproc)" --target test_db test_beans test_ledger test
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 cd "$build"
-ctest --output-on-failure -j2 -E '^(window_|startup_refusals)|_NOT_BUILT$'
+ctest --output-on-failure -j2 -E '^(window_|startup_refusals|server_startup)|_NOT_BUILT$'
