@@ -2,9 +2,10 @@
 # Builds the C++ test programs with AddressSanitizer and UndefinedBehaviorSanitizer into
 # build-asan/ and runs their tests there, on the real embedded engine.
 #
-# Left out: the window and start-up tests (also on a server), which drive the GTK program (its libraries are
-# not built for the sanitizers; build/ runs them), and the benchmark's generator test
-# (its thousands of generated lines add minutes here and no code of the program).
+# Left out: the window and start-up tests (also the one on a server), which drive the GTK
+# program (its libraries are not built for the sanitizers; build/ runs them), and the
+# benchmark's generator test (its thousands of generated lines add minutes here and no code
+# of the program).
 # Leaks are not checked: the engine, loaded by the client library and not instrumented,
 # keeps its caches (ICU's among them) until the process ends, and the leak checker's stop
 # of every thread at exit breaks down beside the page server's threads. This run is for
