@@ -24,14 +24,15 @@ void PreparedQueries::reset() {
     transaction_.clear();
 }
 
-FBAL::IStatement& PreparedQueries::prepared(const FBAL::Database& database,
-                                            const std::string& sql) {
+PreparedQueries::Kept& PreparedQueries::prepared(const FBAL::Database& database,
+                                                 const std::string& sql) {
     auto kept = statements_.find(sql);
-    if (kept != statements_.end()) return *kept->second;
+    if (kept != statements_.end()) return kept->second;
     if (statements_.size() >= kMostKept) statements_.clear();
     FBAL::Statement statement = FBAL::StatementFactory(database, transaction_);
     statement->Prepare(sql);
-    return *statements_.emplace(sql, std::move(statement)).first->second;
+    Kept fresh{statement, columnNames(*statement), columnKinds(*statement)};
+    return statements_.emplace(sql, std::move(fresh)).first->second;
 }
 
 ResultTable PreparedQueries::run(const FBAL::Database& database, const std::string& sql,
@@ -43,9 +44,10 @@ ResultTable PreparedQueries::run(const FBAL::Database& database, const std::stri
         transaction_ = FBAL::TransactionFactory(database, FBAL::amRead, FBAL::ilReadDirty);
     transaction_->Start();
     try {
-        FBAL::IStatement& statement = prepared(database, sql);
+        Kept& kept = prepared(database, sql);
+        FBAL::IStatement& statement = *kept.statement;
         setParameters(statement, parameters);
-        ResultTable table{columnNames(statement)};
+        ResultTable table{kept.header};
         try {
             statement.Execute();
         } catch (const FBAL::SQLException& error) {
@@ -54,9 +56,8 @@ ResultTable PreparedQueries::run(const FBAL::Database& database, const std::stri
             if (error.SqlCode() != kDoesNotFit) throw;
             return table;
         }
-        const std::vector<ColumnKind> kinds = columnKinds(statement);
         // Fetched to the end, so the cursor is closed and the statement stays prepared.
-        while (statement.Fetch()) table.push_back(renderedRow(statement, kinds));
+        while (statement.Fetch()) table.push_back(renderedRow(statement, kept.kinds));
         return table;
     } catch (const FBAL::Exception&) {
         statements_.erase(sql);  // prepared again next time (the table may have changed)

@@ -3,7 +3,9 @@
 // attachment and kept, and runs with "?" parameters in a short read-only transaction.
 #include <string>
 #include <unordered_map>
+#include <vector>
 
+#include "db/column_text.h"
 #include "db/fbal_database.h"
 #include "db/fbal_statement.h"
 #include "db/fbal_transaction.h"
@@ -20,8 +22,15 @@ class PreparedQueries {
                     const TextList& parameters);
 
   private:
-    FBAL::IStatement& prepared(const FBAL::Database& database, const std::string& sql);
+    // A prepared query with what its preparation tells of its result: the column names and
+    // how each column is rendered.
+    struct Kept {
+        FBAL::Statement statement;
+        TextList header;
+        std::vector<ColumnKind> kinds;
+    };
+    Kept& prepared(const FBAL::Database& database, const std::string& sql);
 
     FBAL::Transaction transaction_;
-    std::unordered_map<std::string, FBAL::Statement> statements_;
+    std::unordered_map<std::string, Kept> statements_;
 };
