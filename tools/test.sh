@@ -1,7 +1,7 @@
 #!/bin/bash
 # Installs what is missing, builds and runs every test: the checks of the sources, the C++
 # tests (with a private Firebird server for the tests of the program on a server), the C++
-# tests again under the sanitizers, then the browser tests.
+# tests again under the sanitizers, then the page scripts' lint and the browser tests.
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$repo/tools/install-deps.sh" --test
@@ -27,6 +27,8 @@ bash "$repo/tools/sanitize_test.sh"
 if [ -f "$repo/tests/browser/package.json" ]; then
   cd "$repo/tests/browser"
   npm ci --no-audit --no-fund --loglevel=error
+  # Lint of the page scripts with the ESLint installed here (eslint.config.js).
+  (cd "$repo" && tests/browser/node_modules/.bin/eslint res app)
   # One test file at a time (each starts the program and a browser); older node runners
   # have no such option.
   concurrency=""
