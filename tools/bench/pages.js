@@ -184,9 +184,12 @@ async function main() {
       await page.waitForFunction(() =>
         top.frames.length === 3 && top.frames.mid && top.frames.mid.document.readyState === 'complete',
       null, { timeout: stepTimeout, polling: 'raf' });
-      // The menu is shown once its entries are there.
+      // The menu is shown once its entries are there, the landing page once its overview
+      // has drawn the balances.
       while (!page.frame({ name: 'MenuFrame' })) await new Promise((r) => setTimeout(r, 10));
       await page.frame({ name: 'MenuFrame' }).waitForSelector('p:text-is("财务付款录入")', { timeout: stepTimeout });
+      await page.waitForFunction(() => !!top.frames.mid.document.getElementById('balance-0'),
+        null, { timeout: stepTimeout, polling: 'raf' });
     });
 
     // Entry: open, type-ahead, save a line.
