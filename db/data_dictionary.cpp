@@ -9,8 +9,8 @@ namespace {
 NameMap dictionaryColumn(SQLTools& session, const std::string& column, const std::string& table) {
     const std::string sql = "select field_name," + column + " from b_data_dic";
     const ResultTable rows = table.empty()
-                                 ? session.queryPrepared(sql, {})
-                                 : session.queryPrepared(sql + " where table_name=?", {table});
+                                 ? session.queryUnchanging(sql, {})
+                                 : session.queryUnchanging(sql + " where table_name=?", {table});
     NameMap names;
     for (size_t row = 1; row < rows.size(); ++row) {
         if (rows[row].size() < 2) continue;

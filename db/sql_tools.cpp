@@ -55,6 +55,7 @@ struct SQLTools::State {
     FBAL::Statement statement;
     PreparedQueries prepared;
     KeptStatements kept;
+    std::unordered_map<std::string, ResultTable> unchanging;  // queryUnchanging's answers
     Log log;
     ChangeAuthor author;
 };
@@ -101,6 +102,7 @@ SQLTools::SQLTools(const std::string& programFolder, const DatabaseLocation& loc
 SQLTools::~SQLTools() {
     state_->prepared.reset();
     state_->kept.reset();
+    state_->unchanging.clear();
     state_->statement.clear();
     state_->transaction.clear();
     state_->database.clear();  // the last reference disconnects
@@ -137,6 +139,7 @@ void SQLTools::setChangesRecorded(bool recorded) {
 void SQLTools::detach() {
     state_->prepared.reset();
     state_->kept.reset();
+    state_->unchanging.clear();
     state_->statement.clear();
     state_->transaction.clear();
     if (state_->database) state_->database->Disconnect();
@@ -156,6 +159,7 @@ void SQLTools::attach() {
     ensureYearGuards(database);
     state_->prepared.reset();
     state_->kept.reset();
+    state_->unchanging.clear();
     state_->statement.clear();
     state_->transaction.clear();
     state_->database = std::move(database);
@@ -230,6 +234,16 @@ ResultTable SQLTools::queryPrepared(const std::string& sql, const TextList& para
     } catch (const FBAL::Exception&) {
         return {};  // as queryTable: no table when the query failed
     }
+}
+
+ResultTable SQLTools::queryUnchanging(const std::string& sql, const TextList& parameters) {
+    std::string key = sql;
+    for (const std::string& parameter : parameters) key += '\n' + parameter;
+    auto kept = state_->unchanging.find(key);
+    if (kept != state_->unchanging.end()) return kept->second;
+    ResultTable table = queryPrepared(sql, parameters);
+    if (!table.empty()) state_->unchanging.emplace(std::move(key), table);
+    return table;
 }
 
 TextList SQLTools::queryDistinct(const std::string& sql) {

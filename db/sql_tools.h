@@ -81,6 +81,9 @@ class SQLTools {
     // As queryTable under the column names, for a query that runs often: `sql` has "?"
     // parameters set to the texts `parameters` in order, and is prepared once.
     ResultTable queryPrepared(const std::string& sql, const TextList& parameters);
+    // The same for a table the program never changes while attached (the data dictionary):
+    // read once per attachment and kept; a failed query is not kept.
+    ResultTable queryUnchanging(const std::string& sql, const TextList& parameters);
     // Runs `sql` and hands each row, rendered as queryTable renders it, to `row` without
     // keeping the rows; false when the query failed (the rows handed so far stay handed).
     bool forEachRow(const std::string& sql, const std::function<void(const TextList&)>& row);
