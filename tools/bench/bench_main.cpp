@@ -311,12 +311,14 @@ class Bench {
 
     void carryForward() {
         FieldMap f{{"LB5", g_.years.back()}};
-        double program = medianSeconds(1, [&] { call("QzFk", "kn", f); });
         std::string p = g_.years[g_.years.size() - 2];
         std::string g = "LB7,KM1,KM2,DW1,DW2,LB8,LB9,LB1,LB2,LB3,LB4";
+        // Counting the groups first reads the year once, so that both sides find it read
+        // (the side that ran first paid for the disk alone before).
         std::string groups = session_.queryValue(
             "select count(*) from (select 1 g from B_CYFKB where LB5=" + sqlQuote(p) +
             " group by " + g + " having sum(qmye)<>0)");
+        double program = medianSeconds(1, [&] { call("QzFk", "kn", f); });
         // The engine's best: one grouped insert, keys from the program's sequence.
         double engine = medianSeconds(1, [&] {
             engine_.execute(
