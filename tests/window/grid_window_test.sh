@@ -18,7 +18,14 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*"; [ -n "${QZ_SCREENSHOT:-}" ] && cp "$work/screen.png" "$QZ_SCREENSHOT"; exit 1; }
+# A failure shows what the program printed and whether it still runs.
+fail() {
+  echo "FAIL: $*"
+  [ -f "$work/out.txt" ] && sed 's/^/  program: /' "$work/out.txt" | head -20
+  [ -n "${qz_pid:-}" ] && ! kill -0 "$qz_pid" 2>/dev/null && echo "  the program has ended"
+  [ -n "${QZ_SCREENSHOT:-}" ] && cp "$work/screen.png" "$QZ_SCREENSHOT"
+  exit 1
+}
 
 # Lines of the period the query pages choose by themselves: this year, the month before.
 "$build/qz-mkdb" "$work/qz.fdb" >/dev/null || fail "no delivered database"
