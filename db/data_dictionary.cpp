@@ -1,6 +1,5 @@
 #include "db/data_dictionary.h"
 
-#include "db/sql_quote.h"
 #include "db/sql_tools.h"
 
 namespace {
@@ -26,12 +25,9 @@ std::string dateOnly(const std::string& value) {
     return value;
 }
 
-// The value as it is pasted into the statement, or "" when the type is unknown.
-std::string literal(const std::string& type, const std::string& value) {
-    if (type == "char") return sqlQuote(value);
-    if (type == "date") return sqlQuote(dateOnly(value));
-    if (type == "num") return sqlNumber(value);  // refused by the engine unless numeric
-    return {};
+// The column types a line's values are written to; other dictionary types are left out.
+bool writtenType(const std::string& type) {
+    return type == "char" || type == "num" || type == "date";
 }
 
 void dropFinalComma(std::string& list) {
@@ -48,33 +44,13 @@ NameMap fieldTypes(SQLTools& session, const std::string& table) {
     return dictionaryColumn(session, "field_type", table);
 }
 
-std::string insertSql(SQLTools& session, const std::string& table, const FieldMap& fields) {
-    return insertSql(fieldTypes(session, table), table, fields);
-}
-
-std::string insertSql(const NameMap& types, const std::string& table, const FieldMap& fields) {
-    std::string columns;
-    std::string values;
-    for (const auto& [name, type] : types) {
-        const std::string value = fieldOf(fields, name);
-        if (value.empty()) continue;
-        const std::string pasted = literal(type, value);
-        if (pasted.empty()) continue;
-        columns += name + ",";
-        values += pasted + ",";
-    }
-    dropFinalComma(columns);
-    dropFinalComma(values);
-    return "insert into " + table + " (" + columns + ") values (" + values + ")";
-}
-
 ParameterizedInsert parameterizedInsert(const NameMap& types, const std::string& table,
                                         const FieldMap& fields) {
     ParameterizedInsert insert;
     std::string columns, marks;
     for (const auto& [name, type] : types) {
         const std::string value = fieldOf(fields, name);
-        if (value.empty() || literal(type, value).empty()) continue;
+        if (value.empty() || !writtenType(type)) continue;
         columns += name + ",";
         marks += "?,";
         // The engine converts each text to its column's type, as it does a quoted literal.
@@ -90,7 +66,7 @@ PreparedInsert preparedInsert(const NameMap& types, const std::string& table) {
     PreparedInsert insert;
     std::string columns, marks;
     for (const auto& [name, type] : types) {
-        if (type != "char" && type != "num" && type != "date") continue;
+        if (!writtenType(type)) continue;
         insert.columns.push_back(name);
         insert.types.push_back(type);
         columns += name + ",";

@@ -12,13 +12,10 @@ using NameMap = std::map<std::string, std::string>;
 
 NameMap fieldCaptions(SQLTools& session, const std::string& table);
 NameMap fieldTypes(SQLTools& session, const std::string& table);
-// One INSERT for `table` from the fields whose dictionary type is char, num or date.
-std::string insertSql(SQLTools& session, const std::string& table, const FieldMap& fields);
-// The same from types already read (import builds thousands of statements).
-std::string insertSql(const NameMap& types, const std::string& table, const FieldMap& fields);
-
-// The same INSERT with "?" for the values, which come apart in `parameters`, so that a
-// route saving one line at a time runs one kept statement for the same columns.
+// One INSERT for `table` of the non-empty fields whose dictionary type is char, num or date,
+// in key order, with "?" for the values, which come apart in `parameters` (a date-time keeps
+// its date; the engine converts each text to its column's type), so that a route saving one
+// line at a time runs one kept statement for the same columns.
 struct ParameterizedInsert {
     std::string sql;
     TextList parameters;
@@ -27,7 +24,7 @@ ParameterizedInsert parameterizedInsert(const NameMap& types, const std::string&
                                         const FieldMap& fields);
 
 // The same INSERT for many rows: one parameter per column of a known type, in key order.
-// A row's parameters hold the values insertSql would paste; an empty text stands for NULL,
+// A row's parameters hold the values parameterizedInsert would give; an empty text stands for NULL,
 // which is what leaving the column out gives.
 struct PreparedInsert {
     std::string sql;

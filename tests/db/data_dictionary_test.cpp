@@ -5,25 +5,29 @@
 #include "db/sql_tools.h"
 #include "tests/support/temp_program_folder.h"
 
-TEST(InsertSql, BuildsFromTypesInKeyOrder) {
+TEST(ParameterizedInsert, BuildsFromTypesInKeyOrder) {
     const NameMap types = {{"A", "num"}, {"B", "char"}, {"D", "date"}, {"X", "money"}};
     struct Case {
         FieldMap fields;
-        const char* expected;
+        const char* sql;
+        TextList parameters;
     };
     const Case cases[] = {
         {{{"D", "2014-03-07"}, {"B", "b"}, {"A", "12.5"}},
-         "insert into T (A,B,D) values (12.5,'b','2014-03-07')"},
-        {{{"A", ""}, {"X", "1"}, {"OTHER", "1"}}, "insert into T () values ()"},
-        {{{"D", "2014-03-07T00:00:00.000"}}, "insert into T (D) values ('2014-03-07')"},
-        {{{"D", "2014-3-7T00"}}, "insert into T (D) values ('2014-3-7')"},
-        {{{"D", "14-3-7T00"}}, "insert into T (D) values ('14-3-7T00')"},  // not longer than 10
-        {{{"B", "o'k"}}, "insert into T (B) values ('o''k')"},
-        {{{"A", "1);delete from B_LB5;--"}},
-         "insert into T (A) values ('1);delete from B_LB5;--')"},
-        {{{"A", "1,000.00"}}, "insert into T (A) values ('1,000.00')"},
+         "insert into T (A,B,D) values (?,?,?)",
+         {"12.5", "b", "2014-03-07"}},
+        {{{"A", ""}, {"X", "1"}, {"OTHER", "1"}}, "insert into T () values ()", {}},
+        {{{"D", "2014-03-07T00:00:00.000"}}, "insert into T (D) values (?)", {"2014-03-07"}},
+        {{{"D", "2014-3-7T00"}}, "insert into T (D) values (?)", {"2014-3-7"}},
+        {{{"D", "14-3-7T00"}}, "insert into T (D) values (?)", {"14-3-7T00"}},  // not over 10
+        {{{"B", "o'k"}}, "insert into T (B) values (?)", {"o'k"}},
+        {{{"A", "1,000.00"}}, "insert into T (A) values (?)", {"1,000.00"}},
     };
-    for (const Case& c : cases) EXPECT_EQ(insertSql(types, "T", c.fields), c.expected);
+    for (const Case& c : cases) {
+        const ParameterizedInsert insert = parameterizedInsert(types, "T", c.fields);
+        EXPECT_EQ(insert.sql, c.sql);
+        EXPECT_EQ(insert.parameters, c.parameters);
+    }
 }
 
 class Dictionary : public ::testing::Test {
@@ -54,19 +58,25 @@ TEST_F(Dictionary, InsertedLineReadsBackIntact) {
     const FieldMap fields = {{"DM", "DM-1"},     {"BZ", "It's 甲's \"note\""},
                              {"HTJE", "-12.5"},  {"FKRQ", "2014-03-07T00:00:00.000"},
                              {"LB9", "乙'公司"}, {"IGNORED", "x"}};
-    ASSERT_TRUE(session->executeSql(insertSql(*session, "B_CYFKB", fields)));
+    const ParameterizedInsert insert =
+        parameterizedInsert(fieldTypes(*session, "B_CYFKB"), "B_CYFKB", fields);
+    ASSERT_TRUE(session->inTransaction(
+        [&](WriteSteps& steps) { return steps.execute(insert.sql, insert.parameters) == 1; }));
     EXPECT_EQ(session->queryRowText("select bz, htje, fkrq, lb9 from B_CYFKB", ",FKRQ,"),
               "It's 甲's \"note\"|-12.50|2014-3-7|乙'公司");
 }
 
-TEST_F(Dictionary, NumberThatIsNotALiteralIsRefusedNotRun) {
+TEST_F(Dictionary, NumberThatIsNotANumberIsRefusedNotRun) {
     const FieldMap fields = {{"DM", "DM-1"}, {"HTJE", "0); delete from B_LB5; --"}};
-    EXPECT_FALSE(session->executeSql(insertSql(*session, "B_CYFKB", fields)));
+    const ParameterizedInsert insert =
+        parameterizedInsert(fieldTypes(*session, "B_CYFKB"), "B_CYFKB", fields);
+    EXPECT_FALSE(session->inTransaction(
+        [&](WriteSteps& steps) { return steps.execute(insert.sql, insert.parameters) == 1; }));
     EXPECT_EQ(session->queryValue("select count(*) from B_LB5"), "15");
     EXPECT_EQ(session->queryValue("select count(*) from B_CYFKB"), "0");
 }
 
-TEST(PreparedInsert, SameColumnsAndValuesAsTheGenericInsert) {
+TEST(PreparedInsert, EveryColumnOfAWrittenTypeWithItsValueOrNull) {
     const NameMap types = {{"A", "num"}, {"B", "char"}, {"D", "date"}, {"X", "money"}};
     const PreparedInsert insert = preparedInsert(types, "T");
     EXPECT_EQ(insert.sql, "insert into T (A,B,D) values (?,?,?)");

@@ -20,18 +20,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-
-# expect STATUS TEXT COMMAND...: the command ends with STATUS and its error output holds TEXT.
-expect() {
-  local status="$1" text="$2"
-  shift 2
-  local out
-  out="$(timeout 60 "$@" 2>&1 </dev/null)"
-  local got=$?
-  [ "$got" -eq "$status" ] || fail "'$*' ended with $got, not $status: $out"
-  [[ "$out" == *"$text"* ]] || fail "'$*' did not say '$text': $out"
-}
+EXPECT_SECONDS=60  # a server that does not answer takes its time
+. "$(dirname "$0")/expect_exit.sh"
 
 unset QZ_DATABASE QZ_DB_USER QZ_DB_PASSWORD
 "$build/qz-mkdb" --user "$QZ_TEST_SERVER_USER" --password "$QZ_TEST_SERVER_PASSWORD" \

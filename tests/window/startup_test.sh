@@ -12,18 +12,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-
-# expect STATUS TEXT COMMAND...: the command ends with STATUS and its error output holds TEXT.
-expect() {
-  local status="$1" text="$2"
-  shift 2
-  local out
-  out="$(timeout 30 "$@" 2>&1 </dev/null)"
-  local got=$?
-  [ "$got" -eq "$status" ] || fail "'$*' ended with $got, not $status: $out"
-  [[ "$out" == *"$text"* ]] || fail "'$*' did not say '$text': $out"
-}
+. "$(dirname "$0")/expect_exit.sh"
 
 mkdir -p "$work/empty" "$work/junk" "$work/good"
 "$build/qz-mkdb" "$work/good/qz.fdb" >/dev/null || fail "no delivered database"
